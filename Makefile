@@ -1,0 +1,29 @@
+# Thin wrapper over CMake; both targets install what is missing first.
+JOBS ?= $(shell nproc)
+RUN_DIR := build/release
+TEST_DIR := build/test
+
+.PHONY: run test build setup format clean
+
+run: setup
+	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RUN_DIR) -j $(JOBS) --target velmora
+	$(RUN_DIR)/velmora --demo $(ARGS)
+
+test: setup
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+build:
+	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RUN_DIR) -j $(JOBS)
+
+setup:
+	@scripts/setup
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "toolkit/geometry.h"
+
+namespace velmora {
+
+// What a person does, as a front-end hands it to the main loop. Points are screen points of
+// the 320 x 480 screen, origin at the top-left corner, status bar included.
+struct TapEvent {
+  CGPoint point;
+};
+// Replaces the text of the text field on screen (the alert's field).
+struct TypeEvent {
+  std::string text;
+};
+// A vertical scroll of whatever scrolls under the point; positive dy moves the content up
+// (shows rows further down the list).
+struct ScrollEvent {
+  CGPoint point;
+  CGFloat dy = 0;
+};
+using Event = std::variant<TapEvent, TypeEvent, ScrollEvent>;
+
+// The main loop's source of events (a front-end, a script, a test). The loop calls next()
+// on the main thread and blocks in it until an event comes; no event (nullopt) ends the
+// loop. After launch and after each event the loop calls published() with the screen model,
+// still on the main thread.
+class EventSource {
+ public:
+  virtual ~EventSource() = default;
+  virtual std::optional<Event> next() = 0;
+  virtual void published(const nlohmann::json& screen) = 0;
+};
+
+}  // namespace velmora
