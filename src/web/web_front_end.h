@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "toolkit/event_source.h"
+
+namespace velmora {
+
+// How the browser front-end listens and what it shows beside the screen.
+struct WebOptions {
+  std::string host = "127.0.0.1";
+  int port = 0;  // 0: a free port
+  bool open = false;  // open the printed address with the desktop's opener
+  // Called on the main thread after each event: what the page shows beside the screen
+  // (for instance the live files with size and modification time).
+  std::function<nlohmann::json()> sidePanel;
+};
+
+// Serves the page and its API until SIGINT or SIGTERM. runApplication runs the application's
+// main loop on the calling thread with the front-end's event source and returns its status;
+// the HTTP threads only post events to that source and wait for the published screen.
+int runWebFrontEnd(const WebOptions& options,
+                   const std::function<int(EventSource&)>& runApplication);
+
+}  // namespace velmora
