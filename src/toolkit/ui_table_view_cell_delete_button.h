@@ -1,0 +1,29 @@
+#pragma once
+
+#include "toolkit/ui_view.h"
+
+namespace velmora {
+
+// The two buttons of a row being edited: the delete control at the row's left, and the
+// "Delete" button that a tap on the control shows at the row's right. A tap on either is
+// handed to the cell that holds it. The control answers to "Delete " and the text its row
+// shows, the confirmation to "Delete". Main thread only.
+class UITableViewCellDeleteButton final : public UIView {
+ public:
+  enum class Role { control, confirmation };
+
+  explicit UITableViewCellDeleteButton(Role role);
+
+  Role role() const { return role_; }
+
+  bool handleTap(CGPoint point) override;
+  const char* kind() const override { return "button"; }
+  void describe(nlohmann::json& entry) const override;
+  std::string tapText() const override;
+  std::string shownText() const override;
+
+ private:
+  Role role_;
+};
+
+}  // namespace velmora
