@@ -57,7 +57,6 @@ enum UITableViewScrollPosition : int32_t {
 class UITableView : public UIView {
  public:
   explicit UITableView(CGRect frame = CGRectZero);
-  ~UITableView() override;
 
   std::shared_ptr<UITableViewDataSource> dataSource() const { return dataSource_.lock(); }
   void setDataSource(const std::shared_ptr<UITableViewDataSource>& dataSource);
@@ -125,9 +124,6 @@ class UITableView : public UIView {
   void describe(nlohmann::json& entry) const override;
   std::string tapText() const override { return {}; }
 
- protected:
-  void frameDidChange() override;
-
  private:
   friend class UITableViewCell;
 
@@ -139,17 +135,18 @@ class UITableView : public UIView {
   void deleteControlTapped(const UITableViewCell& cell, bool confirm);
   std::optional<NSIndexPath> indexPathForCell(const UITableViewCell& cell) const;
 
-  void reloadNow();
-  void loadRowCounts();
+  void applyPendingUpdates();
+  // Forgets the rows and cells and asks the data source for its rows again.
+  void resetRows();
   std::vector<int32_t> askRowCounts();
-  void applyDeletions(std::vector<PendingDeletion> deletions, bool reload);
-  void enqueueCell(std::shared_ptr<UITableViewCell> cell);
-  void enqueueVisibleCells();
+  void depart(const std::shared_ptr<UITableViewCell>& cell, int32_t animation);
+  void enqueueCell(const std::shared_ptr<UITableViewCell>& cell);
   void dropDepartingCells();
   void applyCellState(const NSIndexPath& path, UITableViewCell& cell);
   void refreshVisibleCellStates();
   CGFloat headerHeight() const;
   CGFloat maxOffset() const;
+  void clampOffset();
 
   std::weak_ptr<UITableViewDataSource> dataSource_;
   std::weak_ptr<UITableViewDelegate> delegate_;

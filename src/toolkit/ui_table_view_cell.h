@@ -25,13 +25,12 @@ class UITableViewCell : public UIView {
  public:
   // initWithFrame:reuseIdentifier:. An empty identifier makes a cell that is never reused.
   UITableViewCell(CGRect frame, std::string reuseIdentifier);
-  ~UITableViewCell() override;
 
   const std::string& reuseIdentifier() const { return reuseIdentifier_; }
   const std::shared_ptr<UIView>& contentView() const { return contentView_; }
 
   // The image shown at the left edge of the content view, vertically centred; none hides it.
-  const std::shared_ptr<UIImage>& image() const;
+  std::shared_ptr<UIImage> image() const;
   void setImage(std::shared_ptr<UIImage> image);
   const std::shared_ptr<UIImageView>& imageView() const { return imageView_; }
   // The platform's default label, made on first use, right of the image.
@@ -43,6 +42,7 @@ class UITableViewCell : public UIView {
   void setSelectedBackgroundView(std::shared_ptr<UIView> view);
 
   bool isSelected() const { return selected_; }
+  // The animated flags change nothing: the screen model has no time, changes show at once.
   void setSelected(bool selected, bool animated = false);
   bool isHighlighted() const { return highlighted_; }
   void setHighlighted(bool highlighted, bool animated = false);
@@ -80,6 +80,7 @@ class UITableViewCell : public UIView {
   void deleteButtonTapped(bool confirm);
 
   void updateSelectionLook();
+  void updateEditingLook();
 
   std::string reuseIdentifier_;
   std::shared_ptr<UIView> contentView_;
