@@ -12,24 +12,39 @@ class UIApplication;
 //   "width": 320, "height": 480,
 //   "statusBar": {"style": 2, "height": 20},   // null before a style is set
 //   "modal": true,                             // an alert or sheet is up
+//   "queuedModals": 1,                         // alerts and sheets waiting behind it
 //   "views": [ ... ]                           // every visible view, rearmost first
 // }
 //
 // Each entry of "views":
 //   "id"        stable number of the view while it lives
-//   "kind"      "view", "label", "image", "button", "textField", "window", ... (UIView::kind)
+//   "parent"    the id of its superview; absent for a root (a window, the modal layer)
+//   "kind"      "view", "label", "image", "button", "textField", "window", "navigationBar",
+//               "alert", "actionSheet", ... (UIView::kind); draw unknown kinds as "view"
 //   "frame"     [x, y, width, height] in screen points
 //   "clip"      [x, y, width, height]: the part left visible by clipping ancestors
 //   "alpha"     opacity, the product of the view's and its ancestors'
 //   "background" [r, g, b, a], when the view has a background colour
+//   "gradient"  [[r, g, b, a] top, [r, g, b, a] bottom], drawn over the background colour
+//   "cornerRadius" in points, when the corners are rounded
+//   "border"    {"color": [r, g, b, a], "width": points}, drawn inside the frame
 //   "tag"       when not 0
 //   label:      "text", "textColor" [r,g,b,a], "font" {"family","size","bold"},
 //               "align" "left"|"center"|"right", "shadow" {"color", "offset": [w, h]},
-//               "highlighted"
+//               "highlighted", "lines" (absent: one line, cut at the frame; 0: as many
+//               lines as the text needs, wrapped at words within the frame's width; line
+//               feeds in the text start new lines)
 //   image:      "image": the bundle resource name ("rowbg.jpg")
-//   button:     "style" (see UIButton), "title"
-//   textField:  "text", "placeholder"
-//   "touchable" true for a view that takes taps, with "tapText", the text it shows
+//   button:     "style" ("barPlain", "barDone", "alert", "alertCancel", "sheet",
+//               "sheetDestructive", "sheetCancel"), "title" (its title label, a subview,
+//               draws it), "action" (the named action a bar button sends)
+//   textField:  "text", "placeholder", "textColor", "placeholderColor", "font",
+//               "keyboardType", "keyboardAppearance", "autocorrectionType"
+//   alert:      "title", "buttons" [titles by index]
+//   actionSheet: "title", "buttons" [titles by index], "style"
+//   "touchable" true for a view that acts on a tap and that a tap can reach now, with
+//               "tapText", the text it shows, and "tapPoint" [x, y], a screen point where
+//               a tap reaches it (while an alert or sheet is up, only its views are touchable)
 nlohmann::json screenModel(UIApplication& application);
 
 }  // namespace velmora

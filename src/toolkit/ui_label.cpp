@@ -4,7 +4,9 @@
 
 namespace velmora {
 
-UILabel::UILabel(CGRect frame) : UIView(frame) { setUserInteractionEnabled(false); }
+UILabel::UILabel(CGRect frame) : UIView(frame) {
+  setUserInteractionEnabled(false);
+}
 
 UIColor UILabel::currentTextColor() const {
   return highlighted_ && highlightedTextColor_ ? *highlightedTextColor_ : textColor_;
@@ -22,6 +24,7 @@ void UILabel::describe(nlohmann::json& entry) const {
                        {"offset", {shadowOffset_.width, shadowOffset_.height}}};
   }
   if (highlighted_) entry["highlighted"] = true;
+  if (numberOfLines_ != 1) entry["lines"] = numberOfLines_;
 }
 
 }  // namespace velmora

@@ -15,8 +15,9 @@ enum UITextAlignment : int {
   UITextAlignmentRight = 2,
 };
 
-// One line of text. Takes no touches, so a label over a button leaves the button usable.
-// While highlighted (inside a selected row) it draws in its highlighted text colour, if any.
+// Text, one line unless numberOfLines allows more. Takes no touches, so a label over a button
+// leaves the button usable. While highlighted (inside a selected row) it draws in its highlighted
+// text colour, if any.
 class UILabel : public UIView {
  public:
   explicit UILabel(CGRect frame = CGRectZero);
@@ -37,6 +38,9 @@ class UILabel : public UIView {
   void setShadowColor(std::optional<UIColor> color) { shadowColor_ = color; }
   CGSize shadowOffset() const { return shadowOffset_; }
   void setShadowOffset(CGSize offset) { shadowOffset_ = offset; }
+  // The most lines the text wraps to within the label's width; 0 means as many as it needs.
+  int numberOfLines() const { return numberOfLines_; }
+  void setNumberOfLines(int lines) { numberOfLines_ = lines; }
 
   // The colour drawn now: the highlighted one while highlighted, else the text colour.
   UIColor currentTextColor() const;
@@ -54,6 +58,7 @@ class UILabel : public UIView {
   UIFont font_ = UIFont::systemFontOfSize(17);
   std::optional<UIColor> shadowColor_;
   CGSize shadowOffset_{0, -1};
+  int numberOfLines_ = 1;
 };
 
 }  // namespace velmora

@@ -34,13 +34,13 @@ UITableView::UITableView(CGRect frame) : UIView(frame) {
   geometry_.setRowHeight(kDefaultRowHeight);
 }
 
-void UITableView::setDataSource(const std::shared_ptr<UITableViewDataSource>& dataSource) {
+void UITableView::setDataSource(UITableViewDataSource* dataSource) {
   dataSource_ = dataSource;
   loaded_ = false;
   setNeedsLayout();
 }
 
-void UITableView::setDelegate(const std::shared_ptr<UITableViewDelegate>& delegate) {
+void UITableView::setDelegate(UITableViewDelegate* delegate) {
   delegate_ = delegate;
 }
 

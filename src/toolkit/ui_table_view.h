@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toolkit/ns_index_path.h"
+#include "toolkit/ns_object.h"
 #include "toolkit/ui_table_view_cell.h"
 #include "toolkit/ui_table_view_data_source.h"
 #include "toolkit/ui_table_view_delegate.h"
@@ -51,17 +52,19 @@ enum UITableViewScrollPosition : int32_t {
 // not what the data source now says, it reloads instead, so every row on screen stands for
 // the data source's entry at its index.
 //
-// The data source and the delegate are held weakly: the table never keeps them alive, and
-// one that is gone is simply not asked. Main thread only; callbacks may call back into the
-// table.
+// The data source and the delegate are held weakly (WeakReference): the table never keeps
+// them alive, and one that is gone is simply not asked. Main thread only; callbacks may call back
+// into the table.
 class UITableView : public UIView {
  public:
   explicit UITableView(CGRect frame = CGRectZero);
 
+  // Weak: the object must be an NSObject held by a std::shared_ptr (else it reads as
+  // absent); null once it is gone.
   std::shared_ptr<UITableViewDataSource> dataSource() const { return dataSource_.lock(); }
-  void setDataSource(const std::shared_ptr<UITableViewDataSource>& dataSource);
+  void setDataSource(UITableViewDataSource* dataSource);
   std::shared_ptr<UITableViewDelegate> delegate() const { return delegate_.lock(); }
-  void setDelegate(const std::shared_ptr<UITableViewDelegate>& delegate);
+  void setDelegate(UITableViewDelegate* delegate);
 
   // Asks the data source again for sections, rows and the visible cells. Clears the
   // selection. Inside an update block it waits for the block to close.
@@ -148,8 +151,8 @@ class UITableView : public UIView {
   CGFloat maxOffset() const;
   void clampOffset();
 
-  std::weak_ptr<UITableViewDataSource> dataSource_;
-  std::weak_ptr<UITableViewDelegate> delegate_;
+  WeakReference<UITableViewDataSource> dataSource_;
+  WeakReference<UITableViewDelegate> delegate_;
   UITableViewRowGeometry geometry_;
   bool loaded_ = false;
   std::map<NSIndexPath, std::shared_ptr<UITableViewCell>> visible_;

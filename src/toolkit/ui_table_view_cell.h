@@ -60,6 +60,7 @@ class UITableViewCell : public UIView {
 
   void layoutSubviews() override;
   UIView* hitTest(CGPoint point) override;
+  bool respondsToTap() const override { return departing_ == nullptr; }
   const char* kind() const override { return "cell"; }
   void describe(nlohmann::json& entry) const override;
   // What the row shows: the text of its content view.

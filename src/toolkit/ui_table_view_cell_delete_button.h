@@ -17,6 +17,7 @@ class UITableViewCellDeleteButton final : public UIView {
   Role role() const { return role_; }
 
   bool handleTap(CGPoint point) override;
+  bool respondsToTap() const override { return true; }
   const char* kind() const override { return "button"; }
   void describe(nlohmann::json& entry) const override;
   std::string tapText() const override;

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "toolkit/ui_window.h"
+
 namespace velmora {
 
 namespace {
@@ -11,9 +13,14 @@ namespace {
 // Views fainter than this neither draw for a person nor take touches.
 constexpr CGFloat kMinimumHitAlpha = 0.01f;
 
+uint64_t nextViewId() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
 }  // namespace
 
-UIView::UIView(CGRect frame) : frame_(frame) {}
+UIView::UIView(CGRect frame) : viewId_(nextViewId()), frame_(frame) {}
 
 UIView::~UIView() {
   for (auto& view : subviews_) view->superview_ = nullptr;
@@ -25,7 +32,14 @@ void UIView::setFrame(CGRect frame) {
   if (resized) frameDidChange();
 }
 
-void UIView::setBoundsOrigin(CGPoint origin) { boundsOrigin_ = origin; }
+void UIView::setBoundsOrigin(CGPoint origin) {
+  boundsOrigin_ = origin;
+}
+
+void UIView::setBorder(std::optional<UIColor> color, CGFloat width) {
+  borderColor_ = color;
+  borderWidth_ = color ? width : 0;
+}
 
 void UIView::addSubview(const std::shared_ptr<UIView>& view) {
   insertSubviewAtIndex(view, subviews_.size());
@@ -39,6 +53,7 @@ void UIView::insertSubviewAtIndex(const std::shared_ptr<UIView>& view, size_t in
   subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
   view->superview_ = this;
   setNeedsLayout();
+  view->notifyWindowChange();
 }
 
 void UIView::removeFromSuperview() {
@@ -49,8 +64,17 @@ void UIView::detachSubview(UIView* view) {
   auto it = std::find_if(subviews_.begin(), subviews_.end(),
                          [view](const auto& v) { return v.get() == view; });
   if (it == subviews_.end()) return;
-  (*it)->superview_ = nullptr;
+  const std::shared_ptr<UIView> detached = *it;
+  detached->superview_ = nullptr;
   subviews_.erase(it);
+  detached->notifyWindowChange();
+}
+
+void UIView::notifyWindowChange() {
+  didMoveToWindow();
+  // Copy: a handler may change the tree.
+  const auto views = subviews_;
+  for (auto& view : views) view->notifyWindowChange();
 }
 
 void UIView::bringSubviewToFront(const std::shared_ptr<UIView>& view) {
@@ -78,6 +102,13 @@ bool UIView::isDescendantOfView(const UIView* view) const {
     if (v == view) return true;
   }
   return false;
+}
+
+UIWindow* UIView::window() const {
+  for (const UIView* v = this; v; v = v->superview_) {
+    if (auto* window = dynamic_cast<const UIWindow*>(v)) return const_cast<UIWindow*>(window);
+  }
+  return nullptr;
 }
 
 CGPoint UIView::convertPointToView(CGPoint point, const UIView* view) const {
@@ -125,13 +156,22 @@ UIView* UIView::hitTest(CGPoint point) {
   return inside && userInteractionEnabled_ ? this : nullptr;
 }
 
-bool UIView::handleTap(CGPoint) { return false; }
+bool UIView::handleTap(CGPoint) {
+  return false;
+}
 
-bool UIView::handleScroll(CGFloat) { return false; }
+bool UIView::handleScroll(CGFloat) {
+  return false;
+}
 
 void UIView::describe(nlohmann::json& entry) const {
   if (tag_ != 0) entry["tag"] = tag_;
   if (backgroundColor_) entry["background"] = backgroundColor_->toJson();
+  if (gradient_) entry["gradient"] = {gradient_->top.toJson(), gradient_->bottom.toJson()};
+  if (cornerRadius_ > 0) entry["cornerRadius"] = cornerRadius_;
+  if (borderColor_ && borderWidth_ > 0) {
+    entry["border"] = {{"color", borderColor_->toJson()}, {"width", borderWidth_}};
+  }
 }
 
 std::string UIView::tapText() const {

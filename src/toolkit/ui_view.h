@@ -9,9 +9,12 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "toolkit/geometry.h"
+#include "toolkit/ns_object.h"
 #include "toolkit/ui_color.h"
 
 namespace velmora {
+
+class UIWindow;
 
 // A rectangle in the view tree. A view owns its subviews, kept in one ordered vector from
 // rearmost to frontmost; its superview is a plain back pointer that the superview clears when
@@ -19,12 +22,23 @@ namespace velmora {
 // that viewWithTag can hand out the receiver itself.
 //
 // Main thread only, like every toolkit class.
-class UIView : public std::enable_shared_from_this<UIView> {
+class UIView : public NSObject {
  public:
   explicit UIView(CGRect frame = CGRectZero);
-  virtual ~UIView();
-  UIView(const UIView&) = delete;
-  UIView& operator=(const UIView&) = delete;
+  ~UIView() override;
+
+  std::shared_ptr<UIView> shared_from_this() {
+    return std::static_pointer_cast<UIView>(NSObject::shared_from_this());
+  }
+  std::shared_ptr<const UIView> shared_from_this() const {
+    return std::static_pointer_cast<const UIView>(NSObject::shared_from_this());
+  }
+  std::weak_ptr<UIView> weak_from_this() {
+    return std::static_pointer_cast<UIView>(NSObject::weak_from_this().lock());
+  }
+
+  // A number that tells this view apart from every other view made in this process.
+  uint64_t viewId() const { return viewId_; }
 
   // Geometry. The bounds' origin is the point of the view's own coordinates drawn at its
   // top-left corner; a scrolling view moves it to scroll its content.
@@ -47,6 +61,21 @@ class UIView : public std::enable_shared_from_this<UIView> {
   bool clipsToBounds() const { return clipsToBounds_; }
   void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
 
+  // Looks that composite controls (buttons, bars, alert panels) are drawn with: rounded
+  // corners, an inner border, and a vertical gradient drawn over the background colour.
+  CGFloat cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(CGFloat radius) { cornerRadius_ = radius; }
+  const std::optional<UIColor>& borderColor() const { return borderColor_; }
+  CGFloat borderWidth() const { return borderWidth_; }
+  void setBorder(std::optional<UIColor> color, CGFloat width);
+  struct Gradient {
+    UIColor top;
+    UIColor bottom;
+    bool operator==(const Gradient&) const = default;
+  };
+  const std::optional<Gradient>& gradient() const { return gradient_; }
+  void setGradient(std::optional<Gradient> gradient) { gradient_ = gradient; }
+
   // The view tree. addSubview puts the view on top, taking it from any former superview;
   // bringSubviewToFront and sendSubviewToBack ignore a view that is absent or not a subview.
   UIView* superview() const { return superview_; }
@@ -60,6 +89,8 @@ class UIView : public std::enable_shared_from_this<UIView> {
   // subviews from rearmost to frontmost; null when none does.
   std::shared_ptr<UIView> viewWithTag(int32_t tag);
   bool isDescendantOfView(const UIView* view) const;
+  // The window this view lies in (itself for a window), or null.
+  UIWindow* window() const;
 
   // Converts a point in this view's coordinates into those of `view` (null: the root of the
   // tree that holds this view).
@@ -83,6 +114,9 @@ class UIView : public std::enable_shared_from_this<UIView> {
   virtual bool handleTap(CGPoint point);
   // A vertical scroll by dy points (positive moves the content up).
   virtual bool handleScroll(CGFloat dy);
+  // True for a view that acts on a tap itself (a button, a row, a text field): the screen
+  // model marks it touchable, and scripts find it by its tapText.
+  virtual bool respondsToTap() const { return false; }
 
   // Screen model. kind() names the view's sort for front-ends; describe() adds the view's
   // own properties to its entry; tapText() is the text a person sees on it (by default that
@@ -96,11 +130,17 @@ class UIView : public std::enable_shared_from_this<UIView> {
  protected:
   // Called after the frame's size changed.
   virtual void frameDidChange() { setNeedsLayout(); }
+  // Called on every view of a subtree after it entered or left a window, or after its
+  // window came on screen.
+  virtual void didMoveToWindow() {}
 
  private:
+  friend class UIWindow;
   void detachSubview(UIView* view);
   void collectText(std::string& out) const;
+  void notifyWindowChange();
 
+  uint64_t viewId_;
   CGRect frame_;
   CGPoint boundsOrigin_;
   int32_t tag_ = 0;
@@ -109,6 +149,10 @@ class UIView : public std::enable_shared_from_this<UIView> {
   CGFloat alpha_ = 1;
   bool userInteractionEnabled_ = true;
   bool clipsToBounds_ = false;
+  CGFloat cornerRadius_ = 0;
+  std::optional<UIColor> borderColor_;
+  CGFloat borderWidth_ = 0;
+  std::optional<Gradient> gradient_;
   bool needsLayout_ = true;
   UIView* superview_ = nullptr;
   std::vector<std::shared_ptr<UIView>> subviews_;

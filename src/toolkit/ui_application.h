@@ -1,0 +1,127 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "toolkit/event_source.h"
+#include "toolkit/ns_object.h"
+#include "toolkit/toolkit_status.h"
+
+namespace velmora {
+
+class ModalView;
+class UIApplication;
+class UIView;
+class UIWindow;
+
+// Status bar styles as the platform numbers them.
+enum UIStatusBarStyle : int {
+  UIStatusBarStyleDefault = 0,
+  UIStatusBarStyleBlackTranslucent = 1,
+  UIStatusBarStyleBlackOpaque = 2,
+};
+
+// What the application tells its delegate. Every method is optional.
+class UIApplicationDelegate {
+ public:
+  virtual ~UIApplicationDelegate() = default;
+  // Once, after the main interface file is loaded and before the first event.
+  virtual void applicationDidFinishLaunching(UIApplication& /*application*/) {}
+};
+
+// The running application: its delegate, its windows, the status bar, the alerts and sheets
+// on screen and queued, and the event loop that feeds touches to the views.
+//
+// The application that lives last is the shared one; a process-wide default stands in when
+// none lives. UIApplicationMain makes and runs one; tests may make their own. Alerts and
+// sheets are modal and come one at a time: while one is up, only it takes touches.
+//
+// Main thread only.
+class UIApplication : public NSObject {
+ public:
+  UIApplication();
+  ~UIApplication() override;
+
+  static UIApplication& sharedApplication();
+
+  // Weak: the delegate is kept alive by whoever made it (the main interface file's objects).
+  std::shared_ptr<UIApplicationDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(UIApplicationDelegate* delegate) { delegate_ = delegate; }
+
+  // None until a style is set.
+  std::optional<int> statusBarStyle() const { return statusBarStyle_; }
+  void setStatusBarStyle(int style) { statusBarStyle_ = style; }
+
+  // The windows on screen, rearmost first, and the key window (null when none is shown).
+  std::vector<std::shared_ptr<UIWindow>> windows() const;
+  std::shared_ptr<UIWindow> keyWindow() const { return keyWindow_.lock(); }
+
+  // The alert or sheet on screen, or null; and how many wait behind it.
+  std::shared_ptr<ModalView> visibleModal() const {
+    return modals_.empty() ? nullptr : modals_.front();
+  }
+  size_t queuedModalCount() const { return modals_.empty() ? 0 : modals_.size() - 1; }
+  // The layer drawn over every window while an alert or sheet is up: the dimming view and
+  // the modal itself. Empty otherwise.
+  UIView& modalLayer() { return *modalLayer_; }
+
+  // Objects that must live as long as the application (those of the main interface file).
+  void keepAlive(std::vector<std::shared_ptr<NSObject>> objects);
+
+  // Carries out one event on the views on screen. A tap goes to the frontmost visible view
+  // under the point that takes touches and up its superviews until one handles it; while an
+  // alert or sheet is up, only it takes touches. An event that nothing takes is an error
+  // and changes nothing.
+  ToolkitStatus handleEvent(const Event& event);
+
+  // Lays out every view on screen and gives the screen model (see screen_model.h).
+  nlohmann::json screen();
+
+  // The event loop: publishes the screen, then handles and publishes each event until the
+  // source has none. Returns 0.
+  int run(EventSource& events);
+
+ private:
+  friend class ModalView;
+  friend class UIWindow;
+  void presentModal(std::shared_ptr<ModalView> modal);
+  void modalDidClose(ModalView& modal);
+  void showFrontModal();
+  void windowDidBecomeKeyAndVisible(UIWindow& window);
+
+  ToolkitStatus tap(CGPoint point);
+  ToolkitStatus scroll(CGPoint point, CGFloat dy);
+  ToolkitStatus type(const std::string& text);
+  UIView* hitTest(CGPoint point);
+
+  WeakReference<UIApplicationDelegate> delegate_;
+  std::optional<int> statusBarStyle_;
+  std::vector<std::weak_ptr<UIWindow>> windows_;
+  std::weak_ptr<UIWindow> keyWindow_;
+  std::deque<std::shared_ptr<ModalView>> modals_;
+  std::shared_ptr<UIView> modalLayer_;
+  std::vector<std::shared_ptr<NSObject>> keptAlive_;
+};
+
+// Makes the application (the registered class `principalClassName`, else UIApplication),
+// makes the delegate from `delegateClassName` when one is named, loads the bundle's main
+// interface file (the "NSMainNibFile" entry of its Info.json, a JSON file of our own format:
+// see interface_loader.h) and calls applicationDidFinishLaunching once. The application
+// stays the shared one while the result lives. Fails, with the reason, when a class is
+// unknown or the interface file cannot be loaded.
+struct LaunchResult {
+  std::shared_ptr<UIApplication> application;  // null on failure
+  ToolkitStatus status = ToolkitStatus::ok();
+};
+LaunchResult UIApplicationLaunch(const char* principalClassName, const char* delegateClassName);
+
+// Launches as above, then runs the event loop over `events` until they end. Returns the
+// loop's status, or 1 after a failed launch (the reason is written to standard error).
+int UIApplicationMain(int argc, char** argv, const char* principalClassName,
+                      const char* delegateClassName, EventSource& events);
+
+}  // namespace velmora
