@@ -28,6 +28,11 @@ bool UITableViewCellDeleteButton::handleTap(CGPoint) {
   return true;
 }
 
+bool UITableViewCellDeleteButton::respondsToTap() const {
+  const auto* cell = dynamic_cast<const UITableViewCell*>(superview());
+  return !cell || cell->respondsToTap();
+}
+
 void UITableViewCellDeleteButton::describe(nlohmann::json& entry) const {
   UIView::describe(entry);
   entry["style"] = role_ == Role::control ? "delete-control" : "delete-confirm";

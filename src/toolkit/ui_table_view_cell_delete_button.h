@@ -17,7 +17,8 @@ class UITableViewCellDeleteButton final : public UIView {
   Role role() const { return role_; }
 
   bool handleTap(CGPoint point) override;
-  bool respondsToTap() const override { return true; }
+  // Not on a cell that is leaving the table.
+  bool respondsToTap() const override;
   const char* kind() const override { return "button"; }
   void describe(nlohmann::json& entry) const override;
   std::string tapText() const override;
