@@ -18,6 +18,8 @@ namespace UINavigationBarCategory {
 
 // The view tag of the title overlay made by the tagged variant.
 inline constexpr int32_t kTitleOverlayTag = 100909090;
+// The tag the application gives its bar background view, at launch and at each reset.
+inline constexpr int32_t kBarBackgroundTag = 8765309;
 // Height of the bar background view, whatever the bar's own height.
 inline constexpr CGFloat kBackgroundHeight = 49;
 

@@ -1,0 +1,64 @@
+#include "app/velmora_app_delegate.h"
+
+#include <string>
+
+#include "platform/ns_file_manager.h"
+#include "platform/ns_log.h"
+#include "platform/ns_user_defaults.h"
+#include "skin/ui_navigation_bar_category.h"
+#include "store/store_paths.h"
+#include "toolkit/ui_image.h"
+
+namespace velmora {
+
+const char* const kFirstLaunchWarningTitle = "Warning";
+const char* const kFirstLaunchWarningMessage =
+    "PLEASE READ FULLY.\n\n"
+    "Velmora is a handy application but can be dangerous and cause several problems with your "
+    "device if used incorrectly and may require you to restore your device with iTunes.\n\n"
+    "Do NOT restore to backup that includes an application which you no longer have installed, "
+    "this can seriously slow down your device until you reinstall the application. However, "
+    "Velmora automatically backs up your current layout everytime you restore your layout, this "
+    "means that if you accidentally do restore to a dangerous backup or something goes wrong, "
+    "you can still fix your device by SSHing in to your device, navigatiing to "
+    "\"var/mobile/Library/Preferences and replacing the file \"com.apple.springboard.plist\" "
+    "with the file named \"BACKUP_XXXX.vlmr\" in the folder \"var/mobile/Library/Velmora\" (You "
+    "will need to change the extension from .vlmr to .plist).\n\n"
+    "Special Thanks:\n\n"
+    "Mara Lindqvist - Beta Tester\n"
+    "Owen Achterberg - Beta Tester.";
+
+VelmoraAppDelegate::~VelmoraAppDelegate() {
+  navigationController_.reset();
+  window_.reset();
+}
+
+void VelmoraAppDelegate::applicationDidFinishLaunching(UIApplication&) {
+  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  if (!defaults.boolForKey(kFirstTimeLaunchKey)) {
+    defaults.setBool(true, kFirstTimeLaunchKey);
+    showFirstLaunchWarning();
+  }
+
+  NSFileManager& fileManager = NSFileManager::defaultManager();
+  const std::string root(kBackupRootListingPath);
+  if (!fileManager.fileExistsAtPath(root)) {
+    fileManager.createDirectoryAtPath(root);
+    NSLog("Created Velmora Directory");
+    showFirstLaunchWarning();
+  }
+
+  if (!navigationController_ || !window_) return;
+  UINavigationBarCategory::setBackgroundImage(navigationController_->navigationBar(),
+                                              UIImage::imageNamed("navbg.png"), kBarBackgroundTag);
+  window_->addSubview(navigationController_->view());
+  window_->makeKeyAndVisible();
+}
+
+void VelmoraAppDelegate::showFirstLaunchWarning() {
+  auto alert = std::make_shared<UIAlertView>(kFirstLaunchWarningTitle, kFirstLaunchWarningMessage,
+                                             this, "Got it", std::vector<std::string>{});
+  alert->show();
+}
+
+}  // namespace velmora

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+
+#include "toolkit/ns_object.h"
+#include "toolkit/ui_alert_view.h"
+#include "toolkit/ui_application.h"
+#include "toolkit/ui_navigation_controller.h"
+#include "toolkit/ui_window.h"
+
+namespace velmora {
+
+// The application delegate. At launch it shows the first-launch warning when the user has
+// never seen it, makes sure that the backup root exists (showing the warning again when it
+// had to make it), skins the navigation bar and shows the window. The main interface file
+// sets both fields through their properties.
+//
+// It is the first-launch warning's delegate but handles none of its notifications, so the
+// warning's button only closes it. Main thread only.
+class VelmoraAppDelegate final : public NSObject,
+                                 public UIApplicationDelegate,
+                                 public UIAlertViewDelegate {
+ public:
+  VelmoraAppDelegate() = default;
+  ~VelmoraAppDelegate() override;
+
+  const std::shared_ptr<UIWindow>& window() const { return window_; }
+  void setWindow(std::shared_ptr<UIWindow> window) { window_ = std::move(window); }
+  const std::shared_ptr<UINavigationController>& navigationController() const {
+    return navigationController_;
+  }
+  void setNavigationController(std::shared_ptr<UINavigationController> controller) {
+    navigationController_ = std::move(controller);
+  }
+
+  void applicationDidFinishLaunching(UIApplication& application) override;
+
+ private:
+  void showFirstLaunchWarning();
+
+  std::shared_ptr<UIWindow> window_;
+  std::shared_ptr<UINavigationController> navigationController_;
+};
+
+// The user-defaults key that records that the warning has been shown.
+inline constexpr const char* kFirstTimeLaunchKey = "FirstTimeLaunch";
+
+// The first-launch warning's texts.
+extern const char* const kFirstLaunchWarningTitle;
+extern const char* const kFirstLaunchWarningMessage;
+
+}  // namespace velmora

@@ -1,0 +1,97 @@
+#include "cli/script_event_source.h"
+
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "toolkit/driver.h"
+
+namespace velmora {
+
+namespace {
+
+// Everything between the first and the last double quote, or none without two quotes.
+std::optional<std::string> quotedText(const std::string& line) {
+  const auto first = line.find('"');
+  const auto last = line.rfind('"');
+  if (first == std::string::npos || last == first) return std::nullopt;
+  return line.substr(first + 1, last - first - 1);
+}
+
+// Exactly `count` numbers after the command word, or none.
+std::optional<std::vector<CGFloat>> numbers(const std::string& rest, size_t count) {
+  std::istringstream in(rest);
+  std::vector<CGFloat> values;
+  for (CGFloat value; in >> value;) values.push_back(value);
+  if (!in.eof() || values.size() != count) return std::nullopt;
+  return values;
+}
+
+bool hasTextField(const nlohmann::json& screen) {
+  if (!screen.contains("views")) return false;
+  for (const auto& view : screen["views"]) {
+    if (view.value("kind", "") == "textField") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ScriptEventSource::ScriptEventSource(std::istream& script, std::ostream& out, std::ostream& err)
+    : script_(script), out_(out), err_(err) {}
+
+std::optional<Event> ScriptEventSource::next() {
+  if (failed_) return std::nullopt;
+  for (std::string line; std::getline(script_, line);) {
+    ++lineNumber_;
+    const auto start = line.find_first_not_of(" \t\r");
+    if (start == std::string::npos || line[start] == '#') continue;
+    line = line.substr(start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    auto event = eventFor(line);
+    out_.flush();
+    if (event || failed_) return event;
+  }
+  return std::nullopt;
+}
+
+std::optional<Event> ScriptEventSource::eventFor(const std::string& line) {
+  const auto space = line.find(' ');
+  const std::string command = line.substr(0, space);
+  const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+
+  if (command == "screen" && rest.empty()) {
+    out_ << "screen: " << screen_.dump() << '\n';
+    return std::nullopt;
+  }
+  if (command == "tap") {
+    if (const auto text = quotedText(rest)) {
+      const auto point = tapPointForText(screen_, *text);
+      if (!point) return fail("no element on screen shows \"" + *text + "\"");
+      return TapEvent{*point};
+    }
+    if (const auto xy = numbers(rest, 2)) return TapEvent{{(*xy)[0], (*xy)[1]}};
+    return fail("tap needs \"TEXT\" or X Y");
+  }
+  if (command == "type") {
+    const auto text = quotedText(rest);
+    if (!text) return fail("type needs \"TEXT\"");
+    if (!hasTextField(screen_)) return fail("no text field on screen");
+    return TypeEvent{*text};
+  }
+  if (command == "scroll") {
+    if (const auto values = numbers(rest, 3)) {
+      return ScrollEvent{{(*values)[0], (*values)[1]}, (*values)[2]};
+    }
+    return fail("scroll needs X Y DY");
+  }
+  return fail("unknown command \"" + command + "\"");
+}
+
+std::optional<Event> ScriptEventSource::fail(const std::string& message) {
+  failed_ = true;
+  err_ << "velmora: script line " << lineNumber_ << ": " << message << '\n';
+  return std::nullopt;
+}
+
+}  // namespace velmora
