@@ -50,7 +50,8 @@ void VelmoraAppDelegate::applicationDidFinishLaunching(UIApplication&) {
 
   if (!navigationController_ || !window_) return;
   UINavigationBarCategory::setBackgroundImage(navigationController_->navigationBar(),
-                                              UIImage::imageNamed("navbg.png"), kBarBackgroundTag);
+                                              UIImage::imageNamed("navbg.png"),
+                                              UINavigationBarCategory::kBarBackgroundTag);
   window_->addSubview(navigationController_->view());
   window_->makeKeyAndVisible();
 }

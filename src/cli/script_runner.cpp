@@ -11,7 +11,8 @@ int runScript(std::istream& script, std::ostream& out, std::ostream& err,
               const std::function<int(EventSource&)>& runApplication) {
   // The script prints each log line itself, at the moment it is written.
   setSystemLogOutputEnabled(false);
-  const int token = addLogObserver([&out](std::string_view text) { out << "log: " << text << '\n'; });
+  const int token =
+      addLogObserver([&out](std::string_view text) { out << "log: " << text << '\n'; });
   ScriptEventSource source(script, out, err);
   const int status = runApplication(source);
   removeLogObserver(token);

@@ -59,7 +59,8 @@ void RootViewController::viewDidLoad() {
   UIApplication::sharedApplication().setStatusBarStyle(UIStatusBarStyleBlackOpaque);
   backupPath_ = std::string(kBackupRootPath);
   if (UINavigationController* navigation = navigationController()) {
-    UINavigationBarCategory::resetBackground(navigation->navigationBar(), kBarBackgroundTag);
+    UINavigationBarCategory::resetBackground(navigation->navigationBar(),
+                                             UINavigationBarCategory::kBarBackgroundTag);
   }
 }
 
@@ -69,7 +70,9 @@ void RootViewController::viewWillAppear(bool animated) {
   UIViewController::viewWillAppear(animated);
 }
 
-void RootViewController::viewDidAppear(bool animated) { UIViewController::viewDidAppear(animated); }
+void RootViewController::viewDidAppear(bool animated) {
+  UIViewController::viewDidAppear(animated);
+}
 
 void RootViewController::viewWillDisappear(bool animated) {
   UIViewController::viewWillDisappear(animated);
@@ -79,7 +82,9 @@ void RootViewController::viewDidDisappear(bool animated) {
   UIViewController::viewDidDisappear(animated);
 }
 
-void RootViewController::didReceiveMemoryWarning() { UIViewController::didReceiveMemoryWarning(); }
+void RootViewController::didReceiveMemoryWarning() {
+  UIViewController::didReceiveMemoryWarning();
+}
 
 // Nothing to let go: the controller keeps its table for its whole life.
 void RootViewController::viewDidUnload() {}

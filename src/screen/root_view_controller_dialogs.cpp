@@ -43,9 +43,9 @@ const UIColor kRestoreTint = UIColor::colorWithRed(0.7f, 0, 0, 0.7f);
 }  // namespace
 
 void RootViewController::backupSpringboard() {
-  auto sheet = std::make_shared<UIActionSheet>("", this, "Cancel", "Backup All",
-                                               std::vector<std::string>{"Backup Home Screen",
-                                                                        "Backup Stacks"});
+  auto sheet = std::make_shared<UIActionSheet>(
+      "", this, "Cancel", "Backup All",
+      std::vector<std::string>{"Backup Home Screen", "Backup Stacks"});
   sheet->setActionSheetStyle(UIActionSheetStyleBlackTranslucent);
   if (auto screen = view()) sheet->showInView(*screen);
 }

@@ -30,8 +30,8 @@ std::shared_ptr<UILabel> makeRowLabel(UITableViewCell& cell, CGFloat rowHeight) 
   const auto icon = UIImage::imageNamed("backupicon.png");
   const CGFloat iconWidth = icon ? icon->size().width : 0;
   const CGFloat x = rowLabelX(iconWidth, cell.indentationWidth());
-  auto label =
-      std::make_shared<UILabel>(CGRectMake(x, rowLabelY(rowHeight), kRowLabelWidth, kRowLabelHeight));
+  auto label = std::make_shared<UILabel>(
+      CGRectMake(x, rowLabelY(rowHeight), kRowLabelWidth, kRowLabelHeight));
   cell.contentView()->addSubview(label);
   label->setTag(kRowLabelTag);
   label->setBackgroundColor(UIColor::clearColor());
@@ -50,13 +50,17 @@ std::shared_ptr<UIImage> loadBackupIcon() {
 
 }  // namespace
 
-int32_t RootViewController::numberOfSectionsInTableView(UITableView&) { return 1; }
+int32_t RootViewController::numberOfSectionsInTableView(UITableView&) {
+  return 1;
+}
 
 int32_t RootViewController::numberOfRowsInSection(UITableView&, int32_t) {
   return static_cast<int32_t>(fileList_.size());
 }
 
-bool RootViewController::canEditRowAtIndexPath(UITableView&, const NSIndexPath&) { return true; }
+bool RootViewController::canEditRowAtIndexPath(UITableView&, const NSIndexPath&) {
+  return true;
+}
 
 std::shared_ptr<UITableViewCell> RootViewController::cellForRowAtIndexPath(
     UITableView& table, const NSIndexPath& path) {

@@ -44,8 +44,7 @@ void install(UINavigationBar& bar, const std::shared_ptr<UIImageView>& backgroun
 
 }  // namespace
 
-void setBackgroundImage(UINavigationBar& bar, const std::shared_ptr<UIImage>& image,
-                        int32_t tag) {
+void setBackgroundImage(UINavigationBar& bar, const std::shared_ptr<UIImage>& image, int32_t tag) {
   if (!image) return;
   auto background = makeBackgroundView(bar, image);
   background->setTag(tag);

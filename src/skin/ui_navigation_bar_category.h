@@ -24,8 +24,7 @@ inline constexpr int32_t kBarBackgroundTag = 8765309;
 inline constexpr CGFloat kBackgroundHeight = 49;
 
 // Skins the bar with tagged views and a clear bar background colour.
-void setBackgroundImage(UINavigationBar& bar, const std::shared_ptr<UIImage>& image,
-                        int32_t tag);
+void setBackgroundImage(UINavigationBar& bar, const std::shared_ptr<UIImage>& image, int32_t tag);
 // Skins the bar with untagged views and a black title; the bar's colour stays as it is.
 void setBackgroundImage(UINavigationBar& bar, const std::shared_ptr<UIImage>& image);
 // Shows a new image in the bar background view with that tag; its frame stays. Only an
