@@ -67,7 +67,9 @@ NSBundle& NSBundle::mainBundle() {
   return bundle;
 }
 
-void NSBundle::setMainBundlePath(std::string path) { mainBundlePath() = std::move(path); }
+void NSBundle::setMainBundlePath(std::string path) {
+  mainBundlePath() = std::move(path);
+}
 
 std::optional<std::string> NSBundle::pathForResource(const std::string& name,
                                                      const std::string& type,

@@ -4,6 +4,8 @@
 
 namespace velmora {
 
-nlohmann::json UIColor::toJson() const { return nlohmann::json::array({red_, green_, blue_, alpha_}); }
+nlohmann::json UIColor::toJson() const {
+  return nlohmann::json::array({red_, green_, blue_, alpha_});
+}
 
 }  // namespace velmora

@@ -6,8 +6,8 @@ namespace velmora {
 
 UIFont UIFont::fontWithName(const std::string& name, CGFloat size) {
   const std::string suffix = "-Bold";
-  const bool bold =
-      name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+  const bool bold = name.size() >= suffix.size() &&
+                    name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
   return UIFont(name, size, bold);
 }
 

@@ -16,8 +16,9 @@ std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& pat
   int height = 0;
   int components = 0;
   if (!stbi_info(path.c_str(), &width, &height, &components)) return nullptr;
-  return std::make_shared<UIImage>(path, NSBundle::mainBundle().resourceNameForPath(path),
-                                   CGSize{static_cast<CGFloat>(width), static_cast<CGFloat>(height)});
+  return std::make_shared<UIImage>(
+      path, NSBundle::mainBundle().resourceNameForPath(path),
+      CGSize{static_cast<CGFloat>(width), static_cast<CGFloat>(height)});
 }
 
 }  // namespace velmora
