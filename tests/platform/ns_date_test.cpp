@@ -10,32 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/zone_scope.h"
+
 namespace velmora {
 namespace {
 
 using std::chrono::sys_days;
 using namespace std::chrono_literals;
-
-// Sets TZ for one test and puts the previous zone back.
-class ZoneScope final {
- public:
-  explicit ZoneScope(const char* zone) {
-    if (const char* old = std::getenv("TZ")) previous_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ZoneScope() {
-    if (previous_) {
-      ::setenv("TZ", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> previous_;
-};
+using testing::ZoneScope;
 
 TimePoint utc(std::chrono::year_month_day day, std::chrono::seconds time) {
   return sys_days(day) + time;
