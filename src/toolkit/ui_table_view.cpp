@@ -123,6 +123,7 @@ CGSize UITableView::contentSize() const {
 }
 
 void UITableView::scrollToRowAtIndexPath(const NSIndexPath& path, int32_t scrollPosition, bool) {
+  loadIfNeeded();
   if (!geometry_.contains(path)) return;
   const CGRect row = rectForRowAtIndexPath(path);
   const CGFloat height = bounds().size.height;
@@ -150,6 +151,7 @@ void UITableView::scrollToRowAtIndexPath(const NSIndexPath& path, int32_t scroll
 void UITableView::selectRowAtIndexPath(const std::optional<NSIndexPath>& path, bool animated,
                                        int32_t scrollPosition) {
   if (editing_) return;
+  loadIfNeeded();
   if (path && geometry_.contains(*path)) {
     selected_ = path;
     if (scrollPosition != UITableViewScrollPositionNone) {
@@ -244,6 +246,10 @@ void UITableView::resetRows() {
   clampOffset();
 }
 
+void UITableView::loadIfNeeded() {
+  if (!loaded_) resetRows();
+}
+
 std::vector<int32_t> UITableView::askRowCounts() {
   const auto dataSource = this->dataSource();
   if (!dataSource) return {};
@@ -310,7 +316,7 @@ void UITableView::clampOffset() {
 }
 
 void UITableView::layoutSubviews() {
-  if (!loaded_) resetRows();
+  loadIfNeeded();
   const CGFloat width = bounds().size.width;
   if (headerView_) headerView_->setFrame(CGRectMake(0, 0, width, headerHeight()));
   clampOffset();
@@ -362,6 +368,7 @@ bool UITableView::handleTap(CGPoint point) {
     }
     return true;
   }
+  loadIfNeeded();
   const auto path = indexPathForRowAtPoint(point);
   if (!path) return false;
   selectRowAtIndexPath(path, false, UITableViewScrollPositionNone);
@@ -370,6 +377,7 @@ bool UITableView::handleTap(CGPoint point) {
 }
 
 bool UITableView::handleScroll(CGFloat dy) {
+  loadIfNeeded();
   const CGFloat before = contentOffset().y;
   setContentOffset(CGPoint{0, before + dy});
   if (contentOffset().y == before) return false;

@@ -141,6 +141,8 @@ class UITableView : public UIView {
   void applyPendingUpdates();
   // Forgets the rows and cells and asks the data source for its rows again.
   void resetRows();
+  // The first load after a new data source, for the operations that need the rows.
+  void loadIfNeeded();
   std::vector<int32_t> askRowCounts();
   void depart(const std::shared_ptr<UITableViewCell>& cell, int32_t animation);
   void enqueueCell(const std::shared_ptr<UITableViewCell>& cell);

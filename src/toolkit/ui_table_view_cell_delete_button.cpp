@@ -8,13 +8,61 @@ namespace velmora {
 
 namespace {
 
-constexpr UIColor kDeleteRed(0.85f, 0.1f, 0.1f, 1);
 constexpr char kDeleteTitle[] = "Delete";
+constexpr UIView::Gradient kDeleteGradient{{0.95f, 0.42f, 0.40f, 1}, {0.78f, 0.08f, 0.06f, 1}};
+constexpr UIColor kDeleteBorder{0.50f, 0.04f, 0.03f, 1};
+constexpr CGFloat kBorderWidth = 1;
+constexpr CGFloat kConfirmationCornerRadius = 5;
+constexpr CGFloat kTitleFontSize = 14;
+constexpr UIColor kTitleShadow{0, 0, 0, 0.5f};
+constexpr CGSize kTitleShadowOffset{0, -1};
+constexpr UIColor kControlRim{1, 1, 1, 1};
+constexpr CGFloat kControlRimWidth = 2;
+constexpr CGSize kBarSize{14, 4};
+
+std::shared_ptr<UIView> makeMark(UITableViewCellDeleteButton::Role role) {
+  if (role == UITableViewCellDeleteButton::Role::control) {
+    auto bar = std::make_shared<UIView>();
+    bar->setBackgroundColor(UIColor::whiteColor());
+    bar->setCornerRadius(1);
+    bar->setUserInteractionEnabled(false);
+    return bar;
+  }
+  auto title = std::make_shared<UILabel>();
+  title->setText(kDeleteTitle);
+  title->setFont(UIFont::boldSystemFontOfSize(kTitleFontSize));
+  title->setTextColor(UIColor::whiteColor());
+  title->setTextAlignment(UITextAlignmentCenter);
+  title->setShadowColor(kTitleShadow);
+  title->setShadowOffset(kTitleShadowOffset);
+  return title;
+}
 
 }  // namespace
 
-UITableViewCellDeleteButton::UITableViewCellDeleteButton(Role role) : role_(role) {
-  setBackgroundColor(kDeleteRed);
+UITableViewCellDeleteButton::UITableViewCellDeleteButton(Role role)
+    : role_(role), mark_(makeMark(role)) {
+  setGradient(kDeleteGradient);
+  if (role == Role::control) {
+    setBorder(kControlRim, kControlRimWidth);
+  } else {
+    setBorder(kDeleteBorder, kBorderWidth);
+    setCornerRadius(kConfirmationCornerRadius);
+  }
+  addSubview(mark_);
+}
+
+void UITableViewCellDeleteButton::layoutSubviews() {
+  const CGRect bounds = this->bounds();
+  if (role_ == Role::control) {
+    // A disc, whatever size the cell gives it.
+    setCornerRadius(bounds.size.width / 2);
+    mark_->setFrame(CGRectMake(bounds.midX() - kBarSize.width / 2,
+                               bounds.midY() - kBarSize.height / 2, kBarSize.width,
+                               kBarSize.height));
+  } else {
+    mark_->setFrame(bounds);
+  }
 }
 
 bool UITableViewCellDeleteButton::handleTap(CGPoint) {
@@ -43,10 +91,6 @@ std::string UITableViewCellDeleteButton::tapText() const {
   const auto* cell = dynamic_cast<const UITableViewCell*>(superview());
   if (role_ == Role::confirmation || !cell) return kDeleteTitle;
   return std::string(kDeleteTitle) + " " + cell->tapText();
-}
-
-std::string UITableViewCellDeleteButton::shownText() const {
-  return role_ == Role::confirmation ? kDeleteTitle : "";
 }
 
 }  // namespace velmora
