@@ -45,7 +45,7 @@ Status putInPlace(const std::string& copy, const LiveFile& file) {
 }  // namespace
 
 CreateBackupResult createBackup(BackupKind kind, const std::optional<std::string>& typedName,
-                                const std::string& backupPath) {
+                                const std::string& backupPath, UnmadeFolder unmade) {
   CreateBackupResult result;
   if (typedName) {
     result.status = checkTypedName(*typedName);
@@ -60,6 +60,10 @@ CreateBackupResult createBackup(BackupKind kind, const std::optional<std::string
   result.folderStatus = files.createDirectoryAtPath(result.folderPath);
   if (logLine == CreateLogLine::kBackupPathAfterCreate) {
     NSLog(stringWithFormat("Backup Path Path = %@", {result.folderPath}));
+  }
+  if (!result.folderStatus.ok() && unmade == UnmadeFolder::kStop) {
+    result.status = result.folderStatus;
+    return result;
   }
   for (const LiveFile* file : liveFilesOf(kind)) {
     CopyOutcome copy{file, copyPathIn(*file, result.folderPath), {}};

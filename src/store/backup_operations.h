@@ -32,10 +32,15 @@ struct CreateBackupResult {
   std::vector<CopyOutcome> copies;
 };
 
+// When the folder cannot be made (it exists, say): the screen copies into it all the same;
+// a caller that must leave an existing backup alone stops there, with the folder's status.
+enum class UnmadeFolder { kCopyAnyway, kStop };
+
 // Makes "<backupPath>/<name>.vlmr", name being the typed name or else the date stamp, and
 // copies the kind's live files into it.
 CreateBackupResult createBackup(BackupKind kind, const std::optional<std::string>& typedName,
-                                const std::string& backupPath);
+                                const std::string& backupPath,
+                                UnmadeFolder unmade = UnmadeFolder::kCopyAnyway);
 
 // One live file whose copy the selected backup holds.
 struct ReplaceOutcome {
