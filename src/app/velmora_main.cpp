@@ -7,9 +7,6 @@
 
 namespace velmora {
 
-namespace {
-
-// The application's classes and outlets, as the main interface file names them.
 void registerApplicationClasses() {
   auto& registry = InterfaceRegistry::shared();
   registry.registerClass<VelmoraAppDelegate>("VelmoraAppDelegate");
@@ -20,8 +17,6 @@ void registerApplicationClasses() {
   registry.registerOutlet<RootViewController, UITableView>("tableView",
                                                            &RootViewController::setTableView);
 }
-
-}  // namespace
 
 int velmoraMain(int argc, char** argv, EventSource& events) {
   registerApplicationClasses();

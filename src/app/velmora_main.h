@@ -9,4 +9,8 @@ namespace velmora {
 // then takes its events from `events` until they end. Returns the loop's status.
 int velmoraMain(int argc, char** argv, EventSource& events);
 
+// Makes the application's classes and outlets known to the main interface file's loader;
+// velmoraMain does it first. Safe to call again.
+void registerApplicationClasses();
+
 }  // namespace velmora

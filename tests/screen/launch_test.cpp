@@ -1,0 +1,85 @@
+#include <algorithm>
+
+#include "screen_fixture.h"
+#include "skin/ui_navigation_bar_category.h"
+
+namespace velmora::testing {
+namespace {
+
+struct LaunchCase {
+  const char* name;
+  bool seenWarning;
+  bool rootExists;
+  int warnings;
+  bool createsRoot;
+};
+
+class LaunchTest : public ScreenTest, public ::testing::WithParamInterface<LaunchCase> {};
+
+TEST_P(LaunchTest, WarnsCreatesTheRootAndShowsTheSkinnedWindow) {
+  const LaunchCase& c = GetParam();
+  if (c.rootExists) {
+    device.makeFolders(kRoot);
+    device.write(kRoot + "/Old.vlmr/" + std::string(kLayoutFile.fileName), "old");
+  }
+  if (c.seenWarning) {
+    NSUserDefaults::standardUserDefaults().setBool(true, kFirstTimeLaunchKey);
+    NSUserDefaults::resetStandardUserDefaults();
+  }
+  launch();
+
+  int warnings = 0;
+  while (modalTitle() == kFirstLaunchWarningTitle) {
+    auto alert = std::dynamic_pointer_cast<UIAlertView>(application().visibleModal());
+    EXPECT_EQ(alert->message(), kFirstLaunchWarningMessage);
+    ASSERT_EQ(alert->numberOfButtons(), 1);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "Got it");
+    tap("Got it");
+    ++warnings;
+  }
+  EXPECT_EQ(warnings, c.warnings);
+  EXPECT_EQ(modalTitle(), "");
+
+  const std::vector<std::string> created{"Created Velmora Directory"};
+  EXPECT_EQ(log.lines(), c.createsRoot ? created : std::vector<std::string>{});
+  EXPECT_TRUE(device.exists(kRoot));
+  if (c.rootExists) EXPECT_EQ(backupFile("Old.vlmr", kLayoutFile), "old");
+  EXPECT_EQ(rowTexts(),
+            c.rootExists ? std::vector<std::string>{"Old"} : std::vector<std::string>{});
+
+  NSUserDefaults::resetStandardUserDefaults();
+  EXPECT_TRUE(NSUserDefaults::standardUserDefaults().boolForKey(kFirstTimeLaunchKey));
+
+  auto& bar = delegate().navigationController()->navigationBar();
+  ASSERT_NE(bar.viewWithTag(UINavigationBarCategory::kBarBackgroundTag), nullptr);
+  EXPECT_EQ(bar.subviews().front(), bar.viewWithTag(UINavigationBarCategory::kBarBackgroundTag));
+  EXPECT_EQ(bar.subviews().back(), bar.viewWithTag(UINavigationBarCategory::kTitleOverlayTag));
+  EXPECT_TRUE(delegate().window()->isKeyWindow());
+  EXPECT_TRUE(
+      delegate().navigationController()->view()->isDescendantOfView(delegate().window().get()));
+  EXPECT_EQ(application().statusBarStyle(), UIStatusBarStyleBlackOpaque);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FourLaunches, LaunchTest,
+    ::testing::Values(LaunchCase{"FirstLaunchWithoutRoot", false, false, 2, true},
+                      LaunchCase{"FirstLaunchWithRoot", false, true, 1, false},
+                      LaunchCase{"LaterLaunchWithoutRoot", true, false, 1, true},
+                      LaunchCase{"LaterLaunchWithRoot", true, true, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScreenTest, WarningTextHasFiveParagraphsAndNoFinalLineFeed) {
+  const std::string message = kFirstLaunchWarningMessage;
+  size_t paragraphs = 1;
+  for (size_t at = message.find("\n\n"); at != std::string::npos;
+       at = message.find("\n\n", at + 2)) {
+    ++paragraphs;
+  }
+  EXPECT_EQ(paragraphs, 5u);
+  EXPECT_NE(message.back(), '\n');
+  EXPECT_EQ(message.substr(message.size() - 12), "Beta Tester.");
+  EXPECT_EQ(std::count(message.begin(), message.end(), '"'), 7);
+}
+
+}  // namespace
+}  // namespace velmora::testing
