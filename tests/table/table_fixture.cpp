@@ -59,8 +59,9 @@ void FakeRows::commitEditingStyle(UITableView& table, int32_t style, const NSInd
   if (onCommit) onCommit(table, path);
 }
 
-void FakeRows::didSelectRowAtIndexPath(UITableView&, const NSIndexPath& path) {
+void FakeRows::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
   selections.push_back(path);
+  if (onSelect) onSelect(table, path);
 }
 
 TableTest::TableTest()

@@ -24,8 +24,9 @@ class FakeRows final : public NSObject, public UITableViewDataSource, public UIT
  public:
   std::vector<std::vector<std::string>> sections{{}};
   std::function<bool(const NSIndexPath&)> editable = [](const NSIndexPath&) { return true; };
-  // What a confirmed edit does; recorded in `commits` in any case.
+  // What a confirmed edit and a selection do besides being recorded.
   std::function<void(UITableView&, const NSIndexPath&)> onCommit;
+  std::function<void(UITableView&, const NSIndexPath&)> onSelect;
 
   int cellsMade = 0;
   int cellRequests = 0;
