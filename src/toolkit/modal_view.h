@@ -6,6 +6,8 @@
 
 namespace velmora {
 
+class UIApplication;
+
 // What alerts and action sheets share: they are shown through the application, over every
 // window and a dimming view, one at a time in the order they were shown; while one is up it
 // alone takes touches. A modal view must be held by a std::shared_ptr; from the moment it
@@ -31,7 +33,8 @@ class ModalView : public UIView {
  private:
   friend class UIApplication;
   bool visible_ = false;
-  bool queued_ = false;
+  // The application that holds the view while it is queued or on screen.
+  UIApplication* presenter_ = nullptr;
 };
 
 }  // namespace velmora

@@ -29,7 +29,8 @@ class UIApplication;
 //   "cornerRadius" in points, when the corners are rounded
 //   "border"    {"color": [r, g, b, a], "width": points}, drawn inside the frame
 //   "tag"       when not 0
-//   label:      "text", "textColor" [r,g,b,a], "font" {"family","size","bold"},
+//   label:      (text centred vertically in the frame, as the handset draws it)
+//               "text", "textColor" [r,g,b,a], "font" {"family","size","bold"},
 //               "align" "left"|"center"|"right", "shadow" {"color", "offset": [w, h]},
 //               "highlighted", "lines" (absent: one line, cut at the frame; 0: as many
 //               lines as the text needs, wrapped at words within the frame's width; line

@@ -106,10 +106,13 @@ inline constexpr UIColor kPanelRim{1, 1, 1, 0.25f};
 inline constexpr UIColor kButtonBorder{0.12f, 0.12f, 0.14f, 1};
 inline constexpr Gradient kButton{{1, 1, 1, 1}, {0.84f, 0.86f, 0.90f, 1}};
 inline constexpr UIColor kButtonTitle{0.10f, 0.10f, 0.12f, 1};
+inline constexpr UIColor kButtonTitleShadow{1, 1, 1, 0.6f};
+inline constexpr CGSize kButtonTitleShadowOffset{0, 1};
 inline constexpr Gradient kDestructiveButton{{0.96f, 0.38f, 0.35f, 1}, {0.76f, 0.07f, 0.05f, 1}};
 inline constexpr Gradient kCancelButton{{0.36f, 0.36f, 0.40f, 1}, {0.11f, 0.11f, 0.13f, 1}};
 inline constexpr UIColor kLightButtonTitle{1, 1, 1, 1};
 inline constexpr UIColor kLightButtonTitleShadow{0, 0, 0, 0.5f};
+inline constexpr CGSize kLightButtonTitleShadowOffset{0, -1};
 }  // namespace sheet
 
 }  // namespace velmora::theme

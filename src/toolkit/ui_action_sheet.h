@@ -69,7 +69,8 @@ class UIActionSheet final : public ModalView {
 
  private:
   void applyStyle();
-  CGFloat contentHeight() const;
+  // Places the title, message, fields and buttons; gives the height they need.
+  CGFloat placeContent();
 
   std::string title_;
   WeakReference<UIActionSheetDelegate> delegate_;

@@ -72,7 +72,8 @@ class UIAlertView final : public ModalView {
 
  private:
   std::shared_ptr<UIButton> makeButton(int index);
-  CGFloat contentHeight() const;
+  // Places the title, message, fields and buttons; gives the height they need.
+  CGFloat placeContent();
 
   std::string title_;
   std::string message_;

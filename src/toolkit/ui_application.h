@@ -78,6 +78,10 @@ class UIApplication : public NSObject {
   // and changes nothing.
   ToolkitStatus handleEvent(const Event& event);
 
+  // The view a tap at this screen point goes to first, or null: the frontmost visible view
+  // under it that takes touches, in the alert or sheet on screen if there is one.
+  UIView* hitTest(CGPoint point);
+
   // Lays out every view on screen and gives the screen model (see screen_model.h).
   nlohmann::json screen();
 
@@ -96,7 +100,7 @@ class UIApplication : public NSObject {
   ToolkitStatus tap(CGPoint point);
   ToolkitStatus scroll(CGPoint point, CGFloat dy);
   ToolkitStatus type(const std::string& text);
-  UIView* hitTest(CGPoint point);
+  void layoutViewsOnScreen();
 
   WeakReference<UIApplicationDelegate> delegate_;
   std::optional<int> statusBarStyle_;

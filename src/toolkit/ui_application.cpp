@@ -1,0 +1,269 @@
+#include "toolkit/ui_application.h"
+
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+
+#include "toolkit/interface_loader.h"
+#include "toolkit/interface_registry.h"
+#include "toolkit/modal_view.h"
+#include "toolkit/ns_bundle.h"
+#include "toolkit/screen_model.h"
+#include "toolkit/theme.h"
+#include "toolkit/ui_text_field.h"
+#include "toolkit/ui_window.h"
+
+namespace velmora {
+
+namespace {
+
+// The applications alive now, oldest first; the newest is the shared one.
+std::vector<UIApplication*>& liveApplications() {
+  static std::vector<UIApplication*> applications;
+  return applications;
+}
+
+std::string describePoint(CGPoint point) {
+  std::ostringstream out;
+  out << "(" << point.x << ", " << point.y << ")";
+  return out.str();
+}
+
+// Runs `deliver` on the view and then its superviews until one handles the event. Holds each
+// view while it handles: a handler may take its own view off screen.
+template <class Deliver>
+bool deliverUpTheChain(UIView& hit, CGPoint screenPoint, Deliver deliver) {
+  for (std::shared_ptr<UIView> view = hit.shared_from_this(); view;) {
+    if (deliver(*view, view->convertPointFromView(screenPoint, nullptr))) return true;
+    UIView* parent = view->superview();
+    view = parent ? parent->shared_from_this() : nullptr;
+  }
+  return false;
+}
+
+UITextField* findTextField(UIView& view) {
+  if (view.isHidden()) return nullptr;
+  if (auto* field = dynamic_cast<UITextField*>(&view)) return field;
+  for (const auto& subview : view.subviews()) {
+    if (auto* field = findTextField(*subview)) return field;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<UIApplication> makeApplication(const char* principalClassName) {
+  const std::string name = principalClassName ? principalClassName : "";
+  if (name.empty() || name == "UIApplication") return std::make_shared<UIApplication>();
+  return std::dynamic_pointer_cast<UIApplication>(InterfaceRegistry::shared().create(name));
+}
+
+ToolkitStatus loadMainInterface(UIApplication& application) {
+  const NSBundle& bundle = NSBundle::mainBundle();
+  const auto name = bundle.objectForInfoDictionaryKey("NSMainNibFile");
+  if (!name) return ToolkitStatus::ok();
+  const bool hasExtension = name->size() > 5 && name->ends_with(".json");
+  const auto path = bundle.pathForResource(*name, hasExtension ? "" : "json", "");
+  if (!path) {
+    return ToolkitStatus::error("the main interface file \"" + *name +
+                                "\" is not in the bundle at " + bundle.bundlePath());
+  }
+  LoadedInterface loaded = loadInterfaceFile(*path, application);
+  if (!loaded.status) {
+    return ToolkitStatus::error("main interface file " + *path + ": " + loaded.status.message());
+  }
+  application.keepAlive(std::move(loaded.inOrder));
+  return ToolkitStatus::ok();
+}
+
+}  // namespace
+
+UIApplication::UIApplication() : modalLayer_(std::make_shared<UIView>(theme::kScreenBounds)) {
+  liveApplications().push_back(this);
+}
+
+UIApplication::~UIApplication() {
+  auto& applications = liveApplications();
+  applications.erase(std::remove(applications.begin(), applications.end(), this),
+                     applications.end());
+  for (auto& modal : modals_) modal->presenter_ = nullptr;
+}
+
+UIApplication& UIApplication::sharedApplication() {
+  auto& applications = liveApplications();
+  if (applications.empty()) {
+    // Stands in while no application lives; it registers itself.
+    static UIApplication fallback;
+  }
+  return *applications.back();
+}
+
+std::vector<std::shared_ptr<UIWindow>> UIApplication::windows() const {
+  std::vector<std::shared_ptr<UIWindow>> shown;
+  for (const auto& weak : windows_) {
+    if (auto window = weak.lock(); window && window->isVisible()) shown.push_back(window);
+  }
+  return shown;
+}
+
+void UIApplication::windowDidBecomeKeyAndVisible(UIWindow& window) {
+  std::erase_if(windows_, [&window](const std::weak_ptr<UIWindow>& weak) {
+    auto held = weak.lock();
+    return !held || held.get() == &window;
+  });
+  auto held = std::static_pointer_cast<UIWindow>(window.NSObject::weak_from_this().lock());
+  if (held) {
+    windows_.push_back(held);
+    keyWindow_ = held;
+  }
+  window.setVisible(true);
+}
+
+void UIApplication::keepAlive(std::vector<std::shared_ptr<NSObject>> objects) {
+  keptAlive_.insert(keptAlive_.end(), std::make_move_iterator(objects.begin()),
+                    std::make_move_iterator(objects.end()));
+}
+
+void UIApplication::presentModal(std::shared_ptr<ModalView> modal) {
+  modal->presenter_ = this;
+  modals_.push_back(std::move(modal));
+  if (modals_.size() == 1) showFrontModal();
+}
+
+void UIApplication::showFrontModal() {
+  if (modals_.empty()) return;
+  const std::shared_ptr<ModalView> modal = modals_.front();
+  modal->willPresent();
+  // The delegate may have closed it, and with it shown the next one.
+  if (modals_.empty() || modals_.front() != modal) return;
+  modal->setFrame(modal->presentedFrame(theme::kScreenBounds));
+  auto dimming = std::make_shared<UIView>(theme::kScreenBounds);
+  dimming->setBackgroundColor(theme::kDimmingColor);
+  modalLayer_->addSubview(dimming);
+  modalLayer_->addSubview(modal);
+  modal->visible_ = true;
+}
+
+void UIApplication::modalDidClose(ModalView& modal) {
+  auto it = std::find_if(modals_.begin(), modals_.end(),
+                         [&modal](const auto& queued) { return queued.get() == &modal; });
+  if (it == modals_.end()) return;
+  const bool wasFront = it == modals_.begin();
+  const std::shared_ptr<ModalView> keep = *it;
+  modals_.erase(it);
+  keep->presenter_ = nullptr;
+  keep->visible_ = false;
+  if (!wasFront) return;
+  while (!modalLayer_->subviews().empty()) modalLayer_->subviews().back()->removeFromSuperview();
+  showFrontModal();
+}
+
+UIView* UIApplication::hitTest(CGPoint point) {
+  if (visibleModal()) return modalLayer_->hitTest(point);
+  const auto shown = windows();
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+    const UIWindow& window = **it;
+    const CGPoint local{point.x - window.frame().origin.x + window.bounds().origin.x,
+                        point.y - window.frame().origin.y + window.bounds().origin.y};
+    if (UIView* hit = (*it)->hitTest(local)) return hit;
+  }
+  return nullptr;
+}
+
+ToolkitStatus UIApplication::tap(CGPoint point) {
+  layoutViewsOnScreen();
+  UIView* hit = hitTest(point);
+  if (!hit) return ToolkitStatus::error("the tap at " + describePoint(point) + " reaches no view");
+  const bool handled = deliverUpTheChain(
+      *hit, point, [](UIView& view, CGPoint local) { return view.handleTap(local); });
+  if (handled) return ToolkitStatus::ok();
+  return ToolkitStatus::error("nothing at " + describePoint(point) + " takes a tap" +
+                              (visibleModal() ? " (an alert or sheet is up)" : ""));
+}
+
+ToolkitStatus UIApplication::scroll(CGPoint point, CGFloat dy) {
+  layoutViewsOnScreen();
+  UIView* hit = hitTest(point);
+  const bool handled = hit && deliverUpTheChain(*hit, point, [dy](UIView& view, CGPoint) {
+                         return view.handleScroll(dy);
+                       });
+  if (handled) return ToolkitStatus::ok();
+  return ToolkitStatus::error("nothing at " + describePoint(point) + " scrolls");
+}
+
+ToolkitStatus UIApplication::type(const std::string& text) {
+  UITextField* field = nullptr;
+  if (auto modal = visibleModal()) {
+    field = findTextField(*modal);
+  } else if (auto window = keyWindow(); window && window->isVisible()) {
+    field = findTextField(*window);
+  }
+  if (!field) return ToolkitStatus::error("there is no text field on screen to type into");
+  field->setText(text);
+  return ToolkitStatus::ok();
+}
+
+ToolkitStatus UIApplication::handleEvent(const Event& event) {
+  struct Visitor {
+    UIApplication& application;
+    ToolkitStatus operator()(const TapEvent& tap) const { return application.tap(tap.point); }
+    ToolkitStatus operator()(const TypeEvent& type) const { return application.type(type.text); }
+    ToolkitStatus operator()(const ScrollEvent& scroll) const {
+      return application.scroll(scroll.point, scroll.dy);
+    }
+  };
+  return std::visit(Visitor{*this}, event);
+}
+
+void UIApplication::layoutViewsOnScreen() {
+  for (const auto& window : windows()) window->layoutIfNeeded();
+  modalLayer_->layoutIfNeeded();
+}
+
+nlohmann::json UIApplication::screen() {
+  layoutViewsOnScreen();
+  return screenModel(*this);
+}
+
+int UIApplication::run(EventSource& events) {
+  events.published(screen());
+  while (auto event = events.next()) {
+    handleEvent(*event);
+    events.published(screen());
+  }
+  return 0;
+}
+
+LaunchResult UIApplicationLaunch(const char* principalClassName, const char* delegateClassName) {
+  std::shared_ptr<UIApplication> application = makeApplication(principalClassName);
+  if (!application) {
+    return {nullptr,
+            ToolkitStatus::error(std::string("the principal class \"") + principalClassName +
+                                 "\" is not a registered application class")};
+  }
+  if (delegateClassName && *delegateClassName) {
+    auto object = InterfaceRegistry::shared().create(delegateClassName);
+    auto* delegate = dynamic_cast<UIApplicationDelegate*>(object.get());
+    if (!delegate) {
+      return {nullptr,
+              ToolkitStatus::error(std::string("the delegate class \"") + delegateClassName +
+                                   "\" is not a registered application delegate")};
+    }
+    application->setDelegate(delegate);
+    application->keepAlive({object});
+  }
+  if (ToolkitStatus loaded = loadMainInterface(*application); !loaded) return {nullptr, loaded};
+  if (auto delegate = application->delegate())
+    delegate->applicationDidFinishLaunching(*application);
+  return {application, ToolkitStatus::ok()};
+}
+
+int UIApplicationMain(int /*argc*/, char** /*argv*/, const char* principalClassName,
+                      const char* delegateClassName, EventSource& events) {
+  LaunchResult launched = UIApplicationLaunch(principalClassName, delegateClassName);
+  if (!launched.status) {
+    std::cerr << "UIApplicationMain: " << launched.status.message() << '\n';
+    return 1;
+  }
+  return launched.application->run(events);
+}
+
+}  // namespace velmora
