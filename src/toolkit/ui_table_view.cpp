@@ -380,8 +380,8 @@ bool UITableView::handleScroll(CGFloat dy) {
   loadIfNeeded();
   const CGFloat before = contentOffset().y;
   setContentOffset(CGPoint{0, before + dy});
-  if (contentOffset().y == before) return false;
-  dropDepartingCells();
+  if (contentOffset().y != before) dropDepartingCells();
+  // The table takes the scroll even at an end of its content, where it cannot move.
   return true;
 }
 

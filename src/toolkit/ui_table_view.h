@@ -122,6 +122,7 @@ class UITableView : public UIView {
   // A tap on a row selects it and tells the delegate (while editing: closes an open
   // "Delete" button and reports nothing).
   bool handleTap(CGPoint point) override;
+  // Scrolls by dy within the content; always taken, even where the table cannot move.
   bool handleScroll(CGFloat dy) override;
   const char* kind() const override { return "table"; }
   void describe(nlohmann::json& entry) const override;

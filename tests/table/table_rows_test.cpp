@@ -29,14 +29,14 @@ TEST_F(TableRowsTest, BuildsCellsOnlyForTheVisibleRowsOfAHugeTable) {
   EXPECT_EQ(table->indexPathsForVisibleRows().front(), row(0));
   EXPECT_EQ(table->indexPathsForVisibleRows().back(), row(9));
 
-  EXPECT_TRUE(table->handleScroll(44 * 50000));
+  table->handleScroll(44 * 50000);
   layout();
   EXPECT_EQ(table->indexPathsForVisibleRows().front(), row(50000));
   EXPECT_EQ(table->indexPathsForVisibleRows().back(), row(50009));
   EXPECT_EQ(rows->cellsMade, 10);
   EXPECT_EQ(rows->cellRequests, 20);
 
-  EXPECT_TRUE(table->handleScroll(1e9f));
+  table->handleScroll(1e9f);
   layout();
   EXPECT_EQ(table->contentOffset().y, 100000.0f * 44 - 416);
   EXPECT_EQ(table->indexPathsForVisibleRows().back(), row(99999));
@@ -100,12 +100,12 @@ TEST_F(TableRowsTest, ScrollsWithinTheContentAndTapsHitTheRowsAsScrolled) {
   table->setTableHeaderView(std::make_shared<UIView>(CGRectMake(0, 0, 320, 60)));
   layout();
   // Content: 60 + 20 * 44 = 940 points in 416; the offset runs from 0 to 524.
-  EXPECT_FALSE(table->handleScroll(-10));
+  EXPECT_TRUE(table->handleScroll(-10)) << "taken even where the table cannot move";
   EXPECT_EQ(table->contentOffset().y, 0);
   EXPECT_FALSE(tapAt({160, kTableTop + 30})) << "the header is no row";
   EXPECT_TRUE(rows->selections.empty());
 
-  EXPECT_TRUE(table->handleScroll(100));
+  table->handleScroll(100);
   EXPECT_EQ(table->contentOffset().y, 100);
   // Screen y 74 is content y 110, 50 points into the rows: row 1.
   EXPECT_TRUE(tapAt({160, kTableTop + 10}));
@@ -114,9 +114,10 @@ TEST_F(TableRowsTest, ScrollsWithinTheContentAndTapsHitTheRowsAsScrolled) {
   EXPECT_EQ(rows->selections, (std::vector<NSIndexPath>{row(1), row(10)}));
   EXPECT_EQ(rowLabelText(*table->cellForRowAtIndexPath(row(10))), "Row 10");
 
-  EXPECT_TRUE(table->handleScroll(10000));
+  table->handleScroll(10000);
   EXPECT_EQ(table->contentOffset().y, 524);
-  EXPECT_FALSE(table->handleScroll(1));
+  table->handleScroll(1);
+  EXPECT_EQ(table->contentOffset().y, 524);
   layout();
   EXPECT_EQ(table->indexPathsForVisibleRows().back(), row(19));
   expectInStep();
@@ -125,7 +126,7 @@ TEST_F(TableRowsTest, ScrollsWithinTheContentAndTapsHitTheRowsAsScrolled) {
 TEST_F(TableRowsTest, ShortContentDoesNotScrollAndShrinkingContentPullsTheOffsetBack) {
   rows->fill(3);
   layout();
-  EXPECT_FALSE(table->handleScroll(50));
+  table->handleScroll(50);
   EXPECT_EQ(table->contentOffset().y, 0);
 
   rows->fill(100);

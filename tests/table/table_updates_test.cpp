@@ -161,7 +161,7 @@ TEST_F(TableUpdatesTest, AConfirmedDeleteInsideTheEditingBlockEndsInStep) {
     EXPECT_EQ(rowLabelText(*table->cellForRowAtIndexPath(row(2))), removed ? "Row 3" : "Row 2");
 
     // Scrolling ends the animation's state.
-    EXPECT_TRUE(table->handleScroll(10));
+    table->handleScroll(10);
     EXPECT_TRUE(departingRows().empty());
     table->setContentOffset({0, 0});
   }
