@@ -47,15 +47,21 @@ enum UITableViewScrollPosition : int32_t {
 // identifier. Row places come from prefix sums of the row counts (UITableViewRowGeometry).
 //
 // Row deletions inside beginUpdates/endUpdates take effect together when the outermost
-// block closes, as does a reloadData asked for inside it. Whenever deletions take effect the
-// table checks its rows against the data source: if the counts it expects after them are
-// not what the data source now says, it reloads instead, so every row on screen stands for
-// the data source's entry at its index.
+// block closes, as does a reloadData asked for inside it; paths inside a block name rows as
+// they were when it opened. When a block closes, and after deletions outside any block, the
+// table checks its rows against the data source: if the counts it expects after the
+// deletions are not what the data source now says, it reloads instead. So every row on
+// screen stands for the data source's entry at its index.
+//
+// A visible row deleted with an animation leaves its cell where the row was, taking no
+// touches and marked in the screen model with the animation's name ("departing": "right"),
+// until the rows change again or the table scrolls. The other rows are already in their new
+// places: front-ends may play the animation, but nothing waits for it.
 //
 // The data source and the delegate are held weakly (WeakReference): the table never keeps
-// them alive, and one that is gone is simply not asked. Main thread only; callbacks may call back
+// them alive, and one that is gone is not asked. Main thread only; callbacks may call back
 // into the table.
-class UITableView : public UIView {
+class UITableView final : public UIView {
  public:
   explicit UITableView(CGRect frame = CGRectZero);
 

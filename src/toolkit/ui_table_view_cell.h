@@ -21,7 +21,7 @@ class UITableViewCellDeleteButton;
 // The table places cells, sets their selection, editing and separator state, and keeps
 // leftover cells for reuse by their reuse identifier; a reused cell keeps its own subviews.
 // Main thread only.
-class UITableViewCell : public UIView {
+class UITableViewCell final : public UIView {
  public:
   // initWithFrame:reuseIdentifier:. An empty identifier makes a cell that is never reused.
   UITableViewCell(CGRect frame, std::string reuseIdentifier);
@@ -32,6 +32,7 @@ class UITableViewCell : public UIView {
   // The image shown at the left edge of the content view, vertically centred; none hides it.
   std::shared_ptr<UIImage> image() const;
   void setImage(std::shared_ptr<UIImage> image);
+  // Null until an image is first set.
   const std::shared_ptr<UIImageView>& imageView() const { return imageView_; }
   // The platform's default label, made on first use, right of the image.
   const std::shared_ptr<UILabel>& textLabel();
@@ -55,9 +56,6 @@ class UITableViewCell : public UIView {
   void setEditing(bool editing, bool animated = false);
   bool showingDeleteConfirmation() const { return showingDeleteConfirmation_; }
 
-  // Called by the table before the cell goes back into its reuse pool.
-  virtual void prepareForReuse();
-
   void layoutSubviews() override;
   UIView* hitTest(CGPoint point) override;
   bool respondsToTap() const override { return departing_ == nullptr; }
@@ -70,7 +68,8 @@ class UITableViewCell : public UIView {
   friend class UITableView;
   friend class UITableViewCellDeleteButton;
 
-  // Hooks of the table.
+  // Hooks of the table. prepareForReuse clears the row state of a cell leaving the pool.
+  void prepareForReuse();
   void setShowingDeleteConfirmation(bool showing);
   void setSeparatorVisible(bool visible);
   // A cell that leaves with a row animation: it stays where its row was, takes no touches,
