@@ -1,5 +1,7 @@
 #include "toolkit/ui_table_view_cell.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "toolkit/ui_table_view.h"
