@@ -1,0 +1,116 @@
+#include "cli/command_line.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "app/velmora_main.h"
+#include "cli/command_line_options.h"
+#include "cli/demo_device.h"
+#include "cli/live_files_panel.h"
+#include "cli/script_runner.h"
+#include "cli/subcommands.h"
+#include "platform/ns_file_manager.h"
+#include "store/home_screen.h"
+#include "toolkit/ns_bundle.h"
+#include "web/web_front_end.h"
+
+namespace velmora {
+
+namespace {
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return std::nullopt;
+  return std::string(value);
+}
+
+int usageError(const std::string& message, Subcommand command) {
+  std::cerr << "velmora: " << message << "\n\n" << usageText(command);
+  return 2;
+}
+
+// "HOST:PORT", "[::1]:PORT" or ":PORT" (the default host).
+std::optional<WebOptions> parseListen(const std::string& text) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos) return std::nullopt;
+  std::string host = text.substr(0, colon);
+  const std::string port = text.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  if (port.empty() || port.size() > 5 ||
+      port.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  WebOptions options;
+  if (!host.empty()) options.host = host;
+  options.port = std::stoi(port);
+  if (options.port > 65535) return std::nullopt;
+  return options;
+}
+
+// Sets the device root; none after a message when it cannot be used.
+bool setUpDeviceRoot(const CommandLineOptions& options) {
+  std::string root = options.root.value_or(environment("VELMORA_ROOT").value_or("/"));
+  if (options.demo) {
+    const auto demo = prepareDemoDevice(options.reset);
+    if (!demo.ok()) {
+      std::cerr << "velmora: " << demo.status.message() << '\n';
+      return false;
+    }
+    root = demo.value;
+  }
+  NSFileManager::defaultManager().setDeviceRoot(root);
+  const auto top = NSFileManager::defaultManager().attributesOfItemAtPath("/");
+  if (!top.ok() || top.value.type != FileType::kDirectory) {
+    std::cerr << "velmora: the device root " << root << " is not a folder\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char** argv) {
+  const ParsedCommandLine parsed =
+      parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const CommandLineOptions& options = parsed.options;
+  if (!parsed.error.empty()) return usageError(parsed.error, options.command);
+  if (options.help) {
+    std::cout << usageText(options.command);
+    return 0;
+  }
+  WebOptions web;
+  if (options.listen) {
+    const auto listen = parseListen(*options.listen);
+    if (!listen)
+      return usageError("--listen needs HOST:PORT, not \"" + *options.listen + "\"",
+                        Subcommand::kNone);
+    web = *listen;
+  }
+  if (!setUpDeviceRoot(options)) return 1;
+  if (options.restartCommand) setRestartCommand(*options.restartCommand);
+
+  if (options.command != Subcommand::kNone) return runSubcommand(options, std::cout, std::cerr);
+
+  NSBundle::setMainBundlePath(
+      options.bundle.value_or(environment("VELMORA_BUNDLE").value_or(VELMORA_BUNDLE_DIR)));
+  const auto runApplication = [argc, argv](EventSource& events) {
+    return velmoraMain(argc, argv, events);
+  };
+  if (options.script) {
+    if (*options.script == "-") return runScript(std::cin, std::cout, std::cerr, runApplication);
+    std::ifstream script(*options.script);
+    if (!script) {
+      std::cerr << "velmora: cannot read the script " << *options.script << '\n';
+      return 1;
+    }
+    return runScript(script, std::cout, std::cerr, runApplication);
+  }
+  web.open = options.open;
+  web.sidePanel = liveFilesPanel;
+  return runWebFrontEnd(web, runApplication);
+}
+
+}  // namespace velmora

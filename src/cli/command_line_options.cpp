@@ -1,0 +1,246 @@
+#include "cli/command_line_options.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string_view>
+
+namespace velmora {
+
+namespace {
+
+struct SubcommandSpec {
+  Subcommand command;
+  std::string_view name;
+  size_t operands;
+  std::string_view synopsis;
+  std::string_view summary;
+};
+
+constexpr std::array<SubcommandSpec, 7> kSubcommands = {{
+    {Subcommand::kList, "list", 0, "list [--long] [--json]",
+     "Prints the backups in listing order, one name a line. --long adds the modification\n"
+     "  time and the live files each holds with their sizes; --json prints a JSON array."},
+    {Subcommand::kBackup, "backup", 0, "backup [--kind all|home-screen|stacks] [--name NAME]",
+     "Backs up the live files of the kind (default all) under NAME, or else under the\n"
+     "  date stamp, and prints the name of the backup made."},
+    {Subcommand::kRestore, "restore", 1, "restore NAME [--no-restart]",
+     "Saves the live files into a new safety backup, puts the backup's copies in their\n"
+     "  place, restarts the home screen unless --no-restart, and prints the safety backup's\n"
+     "  name."},
+    {Subcommand::kRename, "rename", 2, "rename NAME NEW", "Gives the backup NAME the name NEW."},
+    {Subcommand::kDelete, "delete", 1, "delete NAME", "Deletes the backup NAME with its copies."},
+    {Subcommand::kDiff, "diff", 1, "diff NAME",
+     "Tells for each live file whether the backup's copy is the same, differs or is absent."},
+    {Subcommand::kPrune, "prune", 0, "prune --keep N [--dry-run]",
+     "Deletes all but the newest N safety backups (names beginning BACKUP_) by modification\n"
+     "  time and prints their names; --dry-run only prints them."},
+}};
+
+const SubcommandSpec* findSubcommand(Subcommand command) {
+  const auto found = std::ranges::find(kSubcommands, command, &SubcommandSpec::command);
+  return found == kSubcommands.end() ? nullptr : &*found;
+}
+
+// Where an option may be given: every mode, only without a subcommand, or one subcommand.
+enum class Scope { kEverywhere, kScreenOnly, kSubcommand };
+
+struct OptionSpec {
+  std::string_view name;
+  bool takesValue;
+  Scope scope;
+  Subcommand command;  // for Scope::kSubcommand
+  std::function<void(CommandLineOptions&, const std::string&)> set;
+};
+
+const std::vector<OptionSpec>& optionSpecs() {
+  using O = CommandLineOptions;
+  using S = Subcommand;
+  static const std::vector<OptionSpec> specs = {
+      {"root", true, Scope::kEverywhere, S::kNone, [](O& o, const std::string& v) { o.root = v; }},
+      {"demo", false, Scope::kEverywhere, S::kNone,
+       [](O& o, const std::string&) { o.demo = true; }},
+      {"reset", false, Scope::kEverywhere, S::kNone,
+       [](O& o, const std::string&) { o.reset = true; }},
+      {"restart-command", true, Scope::kEverywhere, S::kNone,
+       [](O& o, const std::string& v) { o.restartCommand = v; }},
+      {"bundle", true, Scope::kEverywhere, S::kNone,
+       [](O& o, const std::string& v) { o.bundle = v; }},
+      {"help", false, Scope::kEverywhere, S::kNone,
+       [](O& o, const std::string&) { o.help = true; }},
+      {"script", true, Scope::kScreenOnly, S::kNone,
+       [](O& o, const std::string& v) { o.script = v; }},
+      {"listen", true, Scope::kScreenOnly, S::kNone,
+       [](O& o, const std::string& v) { o.listen = v; }},
+      {"open", false, Scope::kScreenOnly, S::kNone,
+       [](O& o, const std::string&) { o.open = true; }},
+      {"long", false, Scope::kSubcommand, S::kList,
+       [](O& o, const std::string&) { o.longListing = true; }},
+      {"json", false, Scope::kSubcommand, S::kList,
+       [](O& o, const std::string&) { o.json = true; }},
+      {"kind", true, Scope::kSubcommand, S::kBackup,
+       [](O& o, const std::string& v) { o.kind = v; }},
+      {"name", true, Scope::kSubcommand, S::kBackup,
+       [](O& o, const std::string& v) { o.name = v; }},
+      {"no-restart", false, Scope::kSubcommand, S::kRestore,
+       [](O& o, const std::string&) { o.noRestart = true; }},
+      {"keep", true, Scope::kSubcommand, S::kPrune, [](O& o, const std::string& v) { o.keep = v; }},
+      {"dry-run", false, Scope::kSubcommand, S::kPrune,
+       [](O& o, const std::string&) { o.dryRun = true; }},
+  };
+  return specs;
+}
+
+bool isCount(const std::string& text) {
+  return !text.empty() && text.size() <= 9 &&
+         std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The checks that need the whole line: options in the right place, operands, values.
+std::string validate(const CommandLineOptions& o, const std::vector<const OptionSpec*>& given) {
+  for (const OptionSpec* spec : given) {
+    const std::string option = "--" + std::string(spec->name);
+    if (spec->scope == Scope::kScreenOnly && o.command != Subcommand::kNone) {
+      return option + " cannot be used with " + subcommandName(o.command);
+    }
+    if (spec->scope == Scope::kSubcommand && spec->command != o.command) {
+      return option + " is an option of " + subcommandName(spec->command) + " only";
+    }
+  }
+  if (o.help) return {};
+  if (o.root && o.demo) return "--root and --demo cannot be used together";
+  if (o.reset && !o.demo) return "--reset needs --demo";
+  if (o.script && (o.listen || o.open)) return "--script cannot be used with --listen or --open";
+  if (o.command == Subcommand::kNone) {
+    if (!o.operands.empty()) return "unknown command \"" + o.operands.front() + "\"";
+    return {};
+  }
+  const SubcommandSpec& spec = *findSubcommand(o.command);
+  if (o.operands.size() != spec.operands) {
+    return std::string(spec.name) + " takes " +
+           (spec.operands == 0   ? std::string("no operands")
+            : spec.operands == 1 ? std::string("one NAME")
+                                 : std::string("NAME and NEW"));
+  }
+  if (o.kind && *o.kind != "all" && *o.kind != "home-screen" && *o.kind != "stacks") {
+    return "--kind must be all, home-screen or stacks";
+  }
+  if (o.command == Subcommand::kPrune) {
+    if (!o.keep) return "prune needs --keep N";
+    if (!isCount(*o.keep)) return "--keep needs a whole number, not \"" + *o.keep + "\"";
+  }
+  return {};
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& words) {
+  ParsedCommandLine parsed;
+  CommandLineOptions& o = parsed.options;
+  std::vector<const OptionSpec*> given;
+  bool optionsEnded = false;
+  bool commandSeen = false;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const bool isOption = !optionsEnded && word.size() > 1 && word.front() == '-';
+    if (!isOption) {
+      if (commandSeen || optionsEnded) {
+        o.operands.push_back(word);
+        continue;
+      }
+      commandSeen = true;
+      const auto spec = std::ranges::find(kSubcommands, word, &SubcommandSpec::name);
+      if (spec == kSubcommands.end()) {
+        o.operands.push_back(word);
+      } else {
+        o.command = spec->command;
+      }
+      continue;
+    }
+    if (word == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (word == "-h") {
+      o.help = true;
+      continue;
+    }
+    if (!word.starts_with("--")) {
+      parsed.error = "unknown option " + word;
+      return parsed;
+    }
+    const size_t equals = word.find('=');
+    const std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
+    const auto spec = std::ranges::find(optionSpecs(), name, &OptionSpec::name);
+    if (spec == optionSpecs().end()) {
+      parsed.error = "unknown option --" + name;
+      return parsed;
+    }
+    std::string value;
+    if (spec->takesValue) {
+      if (equals != std::string::npos) {
+        value = word.substr(equals + 1);
+      } else if (i + 1 < words.size()) {
+        value = words[++i];
+      } else {
+        parsed.error = "--" + name + " needs a value";
+        return parsed;
+      }
+    } else if (equals != std::string::npos) {
+      parsed.error = "--" + name + " takes no value";
+      return parsed;
+    }
+    spec->set(o, value);
+    given.push_back(&*spec);
+  }
+  parsed.error = validate(o, given);
+  return parsed;
+}
+
+std::string subcommandName(Subcommand command) {
+  const SubcommandSpec* spec = findSubcommand(command);
+  return spec ? std::string(spec->name) : std::string();
+}
+
+std::string usageText(Subcommand command) {
+  constexpr std::string_view kShared = "[--root DIR | --demo [--reset]] [--restart-command CMD]";
+  if (const SubcommandSpec* spec = findSubcommand(command)) {
+    return "Usage: velmora " + std::string(kShared) + " " + std::string(spec->synopsis) + "\n  " +
+           std::string(spec->summary) + "\n";
+  }
+  std::string text =
+      "Usage:\n"
+      "  velmora " +
+      std::string(kShared) +
+      " [--listen HOST:PORT] [--open]\n"
+      "      Serves the screen as a web page (127.0.0.1 and a free port by default) and\n"
+      "      prints its address.\n"
+      "  velmora [--root DIR | --demo [--reset]] --script FILE|-\n"
+      "      Drives the screen from a script file or standard input.\n"
+      "  velmora " +
+      std::string(kShared) +
+      " COMMAND ...\n"
+      "      Works on the backups directly:\n";
+  for (const SubcommandSpec& spec : kSubcommands) {
+    text += "        " + std::string(spec.synopsis) + "\n";
+  }
+  text +=
+      "\n"
+      "Options:\n"
+      "  --root DIR             the device root; handset paths lie under it\n"
+      "                         (default: $VELMORA_ROOT, else /)\n"
+      "  --demo                 use the sample device in $XDG_DATA_HOME/velmora/demo-device\n"
+      "                         (else ~/.local/share/velmora/demo-device), made at first use\n"
+      "  --reset                with --demo: make the sample device afresh\n"
+      "  --restart-command CMD  the command that restarts the home screen after a restore\n"
+      "                         (default: killall SpringBoard)\n"
+      "  --bundle DIR           the application's resources (default: $VELMORA_BUNDLE,\n"
+      "                         else the built-in folder)\n"
+      "  --listen HOST:PORT     where the web page listens (default: 127.0.0.1, a free port)\n"
+      "  --open                 open the page's address in the desktop's browser\n"
+      "  --script FILE|-        run a script instead of serving the page\n"
+      "  --help                 this text; velmora COMMAND --help tells about one command\n";
+  return text;
+}
+
+}  // namespace velmora

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// The command line's words, parsed once for every mode: the web page (no subcommand), the
+// script mode and the subcommands. Options may come before or after the subcommand.
+
+enum class Subcommand { kNone, kList, kBackup, kRestore, kRename, kDelete, kDiff, kPrune };
+
+struct CommandLineOptions {
+  // Every mode.
+  std::optional<std::string> root;
+  bool demo = false;
+  bool reset = false;
+  std::optional<std::string> restartCommand;
+  std::optional<std::string> bundle;
+  bool help = false;
+  // Without a subcommand.
+  std::optional<std::string> script;
+  std::optional<std::string> listen;
+  bool open = false;
+  // The subcommand, its operands and its own options.
+  Subcommand command = Subcommand::kNone;
+  std::vector<std::string> operands;
+  bool longListing = false;
+  bool json = false;
+  std::optional<std::string> kind;
+  std::optional<std::string> name;
+  bool noRestart = false;
+  std::optional<std::string> keep;
+  bool dryRun = false;
+};
+
+struct ParsedCommandLine {
+  CommandLineOptions options;
+  // Empty when the words make sense; else what is wrong (a usage error).
+  std::string error;
+};
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& words);
+
+// The usage of one subcommand, or of the whole program for kNone.
+std::string usageText(Subcommand command);
+
+// "list", "backup"...; empty for kNone.
+std::string subcommandName(Subcommand command);
+
+}  // namespace velmora

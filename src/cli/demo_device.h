@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "platform/status.h"
+
+namespace velmora {
+
+// The sample device that --demo runs on: $XDG_DATA_HOME/velmora/demo-device, else
+// ~/.local/share/velmora/demo-device, holding the Preferences folder with two small generated
+// live files. It is made once, complete or not at all (built beside its place and moved in);
+// reset makes it afresh. The backup root is left for the application to create.
+// Empty when neither an absolute XDG_DATA_HOME nor HOME is set.
+std::string demoDevicePath();
+// The device root to use, or why there is none.
+StatusOr<std::string> prepareDemoDevice(bool reset);
+
+}  // namespace velmora
