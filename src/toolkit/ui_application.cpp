@@ -135,6 +135,7 @@ void UIApplication::showFrontModal() {
   // The delegate may have closed it, and with it shown the next one.
   if (modals_.empty() || modals_.front() != modal) return;
   modal->setFrame(modal->presentedFrame(theme::kScreenBounds));
+  modal->layoutIfNeeded();
   auto dimming = std::make_shared<UIView>(theme::kScreenBounds);
   dimming->setBackgroundColor(theme::kDimmingColor);
   modalLayer_->addSubview(dimming);
