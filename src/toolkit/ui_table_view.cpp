@@ -352,12 +352,6 @@ void UITableView::layoutSubviews() {
   }
 }
 
-UIView* UITableView::hitTest(CGPoint point) {
-  // Touches go to the cells of the rows as they are now.
-  layoutIfNeeded();
-  return UIView::hitTest(point);
-}
-
 bool UITableView::handleTap(CGPoint point) {
   const auto keep = weak_from_this().lock();
   if (editing_) {

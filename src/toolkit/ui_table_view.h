@@ -124,7 +124,6 @@ class UITableView final : public UIView {
   void deleteRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, int32_t animation);
 
   void layoutSubviews() override;
-  UIView* hitTest(CGPoint point) override;
   // A tap on a row selects it and tells the delegate (while editing: closes an open
   // "Delete" button and reports nothing).
   bool handleTap(CGPoint point) override;

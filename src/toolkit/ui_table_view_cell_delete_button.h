@@ -17,8 +17,6 @@ class UITableViewCellDeleteButton final : public UIView {
 
   explicit UITableViewCellDeleteButton(Role role);
 
-  Role role() const { return role_; }
-
   void layoutSubviews() override;
   bool handleTap(CGPoint point) override;
   // Not on a cell that is leaving the table.

@@ -74,6 +74,7 @@ TableTest::TableTest()
 }
 
 bool TableTest::tapAt(CGPoint screen) {
+  layout();
   for (UIView* view = root->hitTest(screen); view; view = view->superview()) {
     if (view->handleTap(view->convertPointFromView(screen, root.get()))) return true;
   }

@@ -52,7 +52,7 @@ class TableTest : public ::testing::Test {
 
   // Lays out the whole screen, as the main loop does before it publishes.
   void layout() { root->layoutIfNeeded(); }
-  // A tap at a screen point; true when some view handled it.
+  // A tap at a screen point after layout; true when some view handled it.
   bool tapAt(CGPoint screen);
   // A tap on the middle of the visible view that responds to taps and shows `text`; false
   // when there is none.

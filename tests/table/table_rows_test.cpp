@@ -123,6 +123,27 @@ TEST_F(TableRowsTest, ScrollsWithinTheContentAndTapsHitTheRowsAsScrolled) {
   expectInStep();
 }
 
+TEST_F(TableRowsTest, ScrollsARowToTheAskedPlace) {
+  rows->fill(100);
+  // Row 50 spans content y 2200 to 2244 in a table 416 points high.
+  const struct {
+    CGFloat from;
+    int32_t position;
+    CGFloat offset;
+  } cases[] = {
+      {0, UITableViewScrollPositionTop, 2200},     {0, UITableViewScrollPositionMiddle, 2014},
+      {0, UITableViewScrollPositionBottom, 1828},  {0, UITableViewScrollPositionNone, 1828},
+      {3000, UITableViewScrollPositionNone, 2200}, {2000, UITableViewScrollPositionNone, 2000}};
+  for (const auto& c : cases) {
+    table->setContentOffset({0, c.from});
+    table->scrollToRowAtIndexPath(row(50), c.position, false);
+    EXPECT_EQ(table->contentOffset().y, c.offset)
+        << "position " << c.position << " from " << c.from;
+  }
+  table->scrollToRowAtIndexPath(row(0), UITableViewScrollPositionMiddle, false);
+  EXPECT_EQ(table->contentOffset().y, 0) << "kept within the content";
+}
+
 TEST_F(TableRowsTest, ShortContentDoesNotScrollAndShrinkingContentPullsTheOffsetBack) {
   rows->fill(3);
   layout();
