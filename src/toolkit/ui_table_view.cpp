@@ -1,6 +1,8 @@
 #include "toolkit/ui_table_view.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -49,7 +51,7 @@ void UITableView::reloadData() {
     reloadPending_ = true;
     return;
   }
-  resetRows();
+  resetRows(askRowCounts());
   setNeedsLayout();
 }
 
@@ -206,7 +208,7 @@ void UITableView::applyPendingUpdates() {
   const std::vector<int32_t> actual = askRowCounts();
   if (!loaded_ || actual != expected) {
     // Out of step with the data source (or never in step): show what it says now.
-    resetRows();
+    resetRows(actual);
     setNeedsLayout();
     return;
   }
@@ -235,19 +237,19 @@ void UITableView::applyPendingUpdates() {
   setNeedsLayout();
 }
 
-void UITableView::resetRows() {
+void UITableView::resetRows(const std::vector<int32_t>& counts) {
   dropDepartingCells();
   for (auto& [path, cell] : visible_) enqueueCell(cell);
   visible_.clear();
   selected_.reset();
   confirming_.reset();
-  geometry_.setRowCounts(askRowCounts());
+  geometry_.setRowCounts(counts);
   loaded_ = true;
   clampOffset();
 }
 
 void UITableView::loadIfNeeded() {
-  if (!loaded_) resetRows();
+  if (!loaded_) resetRows(askRowCounts());
 }
 
 std::vector<int32_t> UITableView::askRowCounts() {

@@ -145,8 +145,8 @@ class UITableView final : public UIView {
   std::optional<NSIndexPath> indexPathForCell(const UITableViewCell& cell) const;
 
   void applyPendingUpdates();
-  // Forgets the rows and cells and asks the data source for its rows again.
-  void resetRows();
+  // Forgets the rows and cells and takes the data source's row counts.
+  void resetRows(const std::vector<int32_t>& counts);
   // The first load after a new data source, for the operations that need the rows.
   void loadIfNeeded();
   std::vector<int32_t> askRowCounts();
