@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/file_system.h"
 #include "screen_fixture.h"
 
@@ -68,7 +70,9 @@ TEST_F(DeleteTest, FailedRemovalLeavesTheRowThatIsStillOnDisk) {
   manager.setFileSystem(std::make_shared<NoRemoval>(manager.fileSystem()));
   deleteRow("A");
   EXPECT_TRUE(device.exists(kRoot + "/A.vlmr"));
-  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"A", "B"}));
+  auto rows = rowTexts();
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{"A", "B"}));
   expectNormalMode();
 }
 

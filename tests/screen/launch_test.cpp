@@ -43,7 +43,9 @@ TEST_P(LaunchTest, WarnsCreatesTheRootAndShowsTheSkinnedWindow) {
   const std::vector<std::string> created{"Created Velmora Directory"};
   EXPECT_EQ(log.lines(), c.createsRoot ? created : std::vector<std::string>{});
   EXPECT_TRUE(device.exists(kRoot));
-  if (c.rootExists) EXPECT_EQ(backupFile("Old.vlmr", kLayoutFile), "old");
+  if (c.rootExists) {
+    EXPECT_EQ(backupFile("Old.vlmr", kLayoutFile), "old");
+  }
   EXPECT_EQ(rowTexts(),
             c.rootExists ? std::vector<std::string>{"Old"} : std::vector<std::string>{});
 
