@@ -19,7 +19,8 @@ class NSObject : public std::enable_shared_from_this<NSObject> {
 
 // A weak reference to an object through one of its protocols (a delegate, a data source, a
 // target). It never dangles: once the object is gone, lock() gives null. An object that is
-// not held by a std::shared_ptr cannot be referred to and reads as absent.
+// not held by a std::shared_ptr cannot be referred to and reads as absent; so does one still
+// in its constructor, which is why controllers make their bar buttons in viewDidLoad.
 template <class Protocol>
 class WeakReference final {
  public:

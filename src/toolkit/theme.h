@@ -65,8 +65,12 @@ inline constexpr UIColor kTextColor{1, 1, 1, 1};
 inline constexpr UIColor kTextShadow{0, 0, 0, 0.6f};
 inline constexpr CGSize kTextShadowOffset{0, -1};
 inline constexpr CGFloat kLineSpacing = 1.25f;  // line height as a multiple of the font size
-// A message taller than this scrolls inside the alert.
+// A message taller than this scrolls inside the alert, in a sunken box.
 inline constexpr CGFloat kMaximumMessageHeight = 200;
+inline constexpr UIColor kScrollingMessageBackground{0, 0, 0, 0.25f};
+inline constexpr UIColor kScrollingMessageBorder{1, 1, 1, 0.35f};
+inline constexpr CGFloat kScrollingMessageCornerRadius = 4;
+inline constexpr CGFloat kScrollingMessageInset = 6;
 // Where an alert with a text field sits: above the keyboard of the handset.
 inline constexpr CGFloat kKeyboardHeight = 216;
 inline constexpr CGFloat kButtonHeight = 43;

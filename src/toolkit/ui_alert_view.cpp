@@ -21,7 +21,10 @@ constexpr CGFloat kContentWidth = look::kWidth - 2 * look::kPadding;
 class MessageScroller final : public UIView {
  public:
   bool handleScroll(CGFloat dy) override {
-    const CGFloat contentHeight = subviews().empty() ? 0 : subviews().front()->frame().size.height;
+    // The message label, with as much space below it as above.
+    const CGFloat contentHeight = subviews().empty() ? 0
+                                                     : subviews().front()->frame().maxY() +
+                                                           subviews().front()->frame().minY();
     const CGFloat limit = std::max<CGFloat>(0, contentHeight - frame().size.height);
     const CGFloat y = std::clamp(bounds().origin.y + dy, CGFloat{0}, limit);
     if (limit <= 0) return false;
@@ -44,10 +47,10 @@ std::shared_ptr<UILabel> makeTextLabel(const std::string& text, UIFont font) {
   return label;
 }
 
-CGFloat textHeight(const UILabel& label) {
+CGFloat textHeight(const UILabel& label, CGFloat width) {
   if (label.text().empty()) return 0;
   const CGFloat lineHeight = label.font().pointSize() * look::kLineSpacing;
-  return wrappedLineCount(label.text(), label.font(), kContentWidth) * lineHeight;
+  return wrappedLineCount(label.text(), label.font(), width) * lineHeight;
 }
 
 std::shared_ptr<UIView> makePanelPart(std::optional<UIColor> color, CGFloat radius) {
@@ -145,11 +148,17 @@ CGFloat UIAlertView::placeContent() {
     view.setFrame(CGRectMake(look::kPadding, y, kContentWidth, height));
     y += height + look::kSpacing;
   };
-  if (!title_.empty()) place(*titleLabel_, textHeight(*titleLabel_));
+  if (!title_.empty()) place(*titleLabel_, textHeight(*titleLabel_, kContentWidth));
   if (!message_.empty()) {
-    const CGFloat height = textHeight(*messageLabel_);
-    messageLabel_->setFrame(CGRectMake(0, 0, kContentWidth, height));
-    place(*messageScroller_, std::min(height, look::kMaximumMessageHeight));
+    const bool scrolls = textHeight(*messageLabel_, kContentWidth) > look::kMaximumMessageHeight;
+    const CGFloat inset = scrolls ? look::kScrollingMessageInset : 0;
+    const CGFloat height = textHeight(*messageLabel_, kContentWidth - 2 * inset);
+    messageLabel_->setFrame(CGRectMake(inset, inset, kContentWidth - 2 * inset, height));
+    messageScroller_->setBackgroundColor(scrolls ? std::optional(look::kScrollingMessageBackground)
+                                                 : std::nullopt);
+    messageScroller_->setBorder(look::kScrollingMessageBorder, scrolls ? 1 : 0);
+    messageScroller_->setCornerRadius(scrolls ? look::kScrollingMessageCornerRadius : 0);
+    place(*messageScroller_, std::min(height + 2 * inset, look::kMaximumMessageHeight));
   }
   for (auto& field : textFields_) place(*field, theme::text_field::kHeight);
 
