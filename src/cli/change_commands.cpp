@@ -25,7 +25,8 @@ std::string backupNameOfPath(const std::string& path) {
 int runBackup(const SubcommandContext& context) {
   const std::optional<std::string>& name = context.options.name;
   if (name && !context.newNameUsable(*name)) return 1;
-  const std::string subject = name.value_or("");
+  const std::optional<std::string_view> subject =
+      name ? std::optional<std::string_view>(*name) : std::nullopt;
   const BackupKind kind = kindOf(context.options.kind);
   for (const LiveFile* file : liveFilesOf(kind)) {
     if (!NSFileManager::defaultManager().isReadableFileAtPath(std::string(file->livePath))) {

@@ -39,7 +39,7 @@ int runDiff(const SubcommandContext& context) {
 
 int runPrune(const SubcommandContext& context) {
   const BackupListing listing = listBackupRoot();
-  if (!listing.status.ok()) return context.refuse("", listing.status.message());
+  if (!listing.status.ok()) return context.refuse(std::nullopt, listing.status.message());
   std::vector<DatedEntry> dated;
   for (const std::string& entry : listing.entries) {
     const auto attributes =

@@ -38,7 +38,7 @@ nlohmann::json detailsJson(const BackupDetails& details) {
 
 int runList(const SubcommandContext& context) {
   const BackupListing listing = listBackupRoot();
-  if (!listing.status.ok()) return context.refuse("", listing.status.message());
+  if (!listing.status.ok()) return context.refuse(std::nullopt, listing.status.message());
   const bool detailed = context.options.longListing;
   nlohmann::json array = nlohmann::json::array();
   for (const std::string& entry : listing.entries) {

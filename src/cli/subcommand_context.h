@@ -16,10 +16,10 @@ class SubcommandContext final {
   SubcommandContext(const CommandLineOptions& options, std::ostream& out, std::ostream& err)
       : options(options), out(out), err_(err) {}
 
-  // Returns the exit status 1; an empty subject leaves the name out.
-  int refuse(std::string_view subject, std::string_view reason) const;
+  // Returns the exit status 1; without a subject the line names no backup.
+  int refuse(std::optional<std::string_view> subject, std::string_view reason) const;
   // The same line for something that went wrong after the work was done.
-  void warn(std::string_view subject, std::string_view reason) const;
+  void warn(std::optional<std::string_view> subject, std::string_view reason) const;
 
   // False after a refusal when the backup root is missing.
   bool backupRootPresent() const;

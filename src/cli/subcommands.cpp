@@ -15,14 +15,16 @@ std::string quoted(std::string_view text) {
 
 }  // namespace
 
-int SubcommandContext::refuse(std::string_view subject, std::string_view reason) const {
+int SubcommandContext::refuse(std::optional<std::string_view> subject,
+                              std::string_view reason) const {
   warn(subject, reason);
   return 1;
 }
 
-void SubcommandContext::warn(std::string_view subject, std::string_view reason) const {
+void SubcommandContext::warn(std::optional<std::string_view> subject,
+                             std::string_view reason) const {
   err_ << "velmora: " << subcommandName(options.command);
-  if (!subject.empty()) err_ << " " << quoted(subject);
+  if (subject) err_ << " " << quoted(*subject);
   err_ << ": " << reason << '\n';
 }
 
@@ -30,7 +32,7 @@ bool SubcommandContext::backupRootPresent() const {
   if (NSFileManager::defaultManager().fileExistsAtPath(std::string(kBackupRootListingPath))) {
     return true;
   }
-  refuse("", "the backup root " + std::string(kBackupRootPath) + " is missing");
+  refuse(std::nullopt, "the backup root " + std::string(kBackupRootPath) + " is missing");
   return false;
 }
 
@@ -84,7 +86,7 @@ int runSubcommand(const CommandLineOptions& options, std::ostream& out, std::ost
     case Subcommand::kNone:
       break;
   }
-  return context.refuse("", "no command given");
+  return context.refuse(std::nullopt, "no command given");
 }
 
 }  // namespace velmora

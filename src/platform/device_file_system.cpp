@@ -399,9 +399,7 @@ class DeviceFileSystem final : public FileSystem {
   bool isReadableFile(const std::string& path) override {
     const Located at = locate(path, true);
     if (at.error != 0) return false;
-    const Fd fd(
-        ::openat(at.parent.get(), at.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    return fd.valid();
+    return openRegularFile(at.parent.get(), at.name).error == 0;
   }
 
  private:

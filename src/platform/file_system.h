@@ -46,6 +46,7 @@ class FileSystem {
   virtual Status createFile(const std::string& path, const std::string& contents) = 0;
   // Byte comparison of two files.
   virtual StatusOr<bool> contentsEqual(const std::string& path1, const std::string& path2) = 0;
+  // True when a regular file is there (a link to one counts) and opens for reading.
   virtual bool isReadableFile(const std::string& path) = 0;
 };
 

@@ -31,6 +31,7 @@ class NSFileManager final {
   StatusOr<std::vector<std::string>> directoryContentsAtPath(const std::string& path) const;
   // True when a file, folder or symbolic link exists at the path.
   bool fileExistsAtPath(const std::string& path) const;
+  // True when a regular file is there and opens for reading (a folder is not).
   bool isReadableFileAtPath(const std::string& path) const;
   StatusOr<FileAttributes> attributesOfItemAtPath(const std::string& path) const;
   // Exactly one level; an existing path is left as it is (AlreadyExists).

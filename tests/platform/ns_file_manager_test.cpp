@@ -149,6 +149,7 @@ TEST_F(FileManagerTest, CreateFileNeverOverwritesAndReadsBack) {
   EXPECT_EQ(files.contentsAtPath("/f").value, bytes);
   EXPECT_TRUE(files.isReadableFileAtPath("/f"));
   EXPECT_FALSE(files.isReadableFileAtPath("/missing"));
+  EXPECT_FALSE(files.isReadableFileAtPath("/"));
   EXPECT_TRUE(files.contentsAtPath("/missing").status.isNotFound());
 }
 

@@ -1,0 +1,114 @@
+#include "cli_fixture.h"
+
+namespace velmora {
+namespace {
+
+using testing::kLayout;
+
+class RefusalTest : public testing::CommandLineTest {
+ protected:
+  RefusalTest() {
+    device.write(inRoot("Work.vlmr/com.apple.springboard.plist"), "work");
+    device.write(inRoot("Play.vlmr/com.apple.springboard.plist"), "play");
+  }
+};
+
+struct Refusal {
+  std::vector<std::string> words;
+  int status;
+  const char* message;  // a part of the one line on standard error
+};
+
+TEST_F(RefusalTest, SayWhyChangeNothingAndExitWithTheirStatus) {
+  const std::vector<Refusal> refusals = {
+      {{"restore", "Nope"}, 1, "restore \"Nope\": there is no backup of that name"},
+      {{"delete", "Nope"}, 1, "delete \"Nope\": there is no backup of that name"},
+      {{"diff", "Nope"}, 1, "diff \"Nope\": there is no backup of that name"},
+      {{"rename", "Nope", "Other"}, 1, "rename \"Nope\": there is no backup of that name"},
+      {{"delete", "Work.vlmr"}, 1, "there is no backup of that name"},
+      {{"backup", "--name", "Work"}, 1, "backup \"Work\": that name is taken by a backup"},
+      {{"rename", "Work", "Play"}, 1, "rename \"Play\": that name is taken by a backup"},
+      {{"rename", "Work", "Work"}, 1, "rename \"Work\": that name is taken by a backup"},
+      {{"backup", "--name", "x/y"}, 1, "backup \"x/y\": a backup name cannot hold \"/\""},
+      {{"rename", "Work", "x/y"}, 1, "rename \"x/y\": a backup name cannot hold \"/\""},
+      {{"delete", "../Velmora/Work"}, 1, "a backup name cannot hold \"/\""},
+      {{"backup", "--name", ""}, 1, "backup \"\": a backup name cannot be empty"},
+      {{"rename", "Work", ""}, 1, "rename \"\": a backup name cannot be empty"},
+      {{"restore"}, 2, "restore takes one NAME"},
+      {{"rename", "Work"}, 2, "rename takes NAME and NEW"},
+      {{"prune"}, 2, "prune needs --keep N"},
+      {{"prune", "--keep", "-1"}, 2, "--keep needs a whole number"},
+      {{"prune", "--keep", "two"}, 2, "--keep needs a whole number"},
+      {{"backup", "--kind", "everything"}, 2, "--kind must be all, home-screen or stacks"},
+      {{"list", "--name", "x"}, 2, "--name is an option of backup only"},
+      {{"list", "--listen", "127.0.0.1:1"}, 2, "--listen cannot be used with list"},
+      {{"list", "extra"}, 2, "list takes no operands"},
+      {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
+      {{"list", "--verbose"}, 2, "unknown option --verbose"},
+      {{"--demo", "list"}, 2, "--root and --demo cannot be used together"},
+      {{"list", "--long=yes"}, 2, "--long takes no value"},
+  };
+  const std::string before = tree();
+  for (const Refusal& refusal : refusals) {
+    std::string words;
+    for (const auto& word : refusal.words) words += " [" + word + "]";
+    const auto run = cli(refusal.words);
+    EXPECT_EQ(run.status, refusal.status) << words << "\n" << run.err;
+    EXPECT_EQ(run.out, "") << words;
+    EXPECT_NE(run.err.find(refusal.message), std::string::npos) << words << "\n" << run.err;
+    if (refusal.status == 1) {
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << words << "\n" << run.err;
+    } else {
+      EXPECT_NE(run.err.find("Usage:"), std::string::npos) << words;
+    }
+    EXPECT_EQ(tree(), before) << words;
+  }
+}
+
+TEST_F(RefusalTest, AMissingBackupRootIsRefusedByEveryCommand) {
+  std::filesystem::remove_all(device.host(testing::kRoot));
+  const std::string before = tree();
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+           {"list"}, {"backup"}, {"restore", "Work"}, {"prune", "--keep", "1"}}) {
+    const auto run = cli(words);
+    EXPECT_EQ(run.status, 1) << words[0];
+    EXPECT_NE(run.err.find("the backup root /var/mobile/Library/Velmora is missing"),
+              std::string::npos)
+        << run.err;
+  }
+  EXPECT_EQ(tree(), before);
+}
+
+TEST_F(RefusalTest, ALiveFileThatCannotBeReadStopsBackupAndRestore) {
+  std::filesystem::remove(device.host(kLayout));
+  std::filesystem::create_directory(device.host(kLayout));
+  const std::string before = tree();
+  const auto backup = cli({"backup", "--name", "New"});
+  EXPECT_EQ(backup.status, 1);
+  EXPECT_NE(backup.err.find("backup \"New\": cannot read the live file " + std::string(kLayout)),
+            std::string::npos)
+      << backup.err;
+  const auto restore = cli({"restore", "Work"});
+  EXPECT_EQ(restore.status, 1);
+  EXPECT_NE(restore.err.find("restore \"Work\": cannot read the live file"), std::string::npos)
+      << restore.err;
+  EXPECT_FALSE(std::filesystem::exists(restartMark()));
+  EXPECT_EQ(tree(), before);
+
+  std::filesystem::remove(device.host(kLayout));
+  const auto missing = cli({"backup", "--kind", "home-screen"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("backup: cannot read the live file"), std::string::npos)
+      << missing.err;
+}
+
+TEST_F(RefusalTest, TheEmptyNamedBackupCanStillBeReached) {
+  device.write(inRoot(".vlmr/com.apple.springboard.plist"), "hidden");
+  EXPECT_NE(("\n" + cli({"list"}).out).find("\n\n"), std::string::npos);
+  const auto renamed = cli({"rename", "", "Found"});
+  EXPECT_EQ(renamed.status, 0) << renamed.err;
+  EXPECT_EQ(device.read(inRoot("Found.vlmr/com.apple.springboard.plist")), "hidden");
+}
+
+}  // namespace
+}  // namespace velmora
