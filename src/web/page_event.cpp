@@ -1,0 +1,71 @@
+#include "web/page_event.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace velmora {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr double kScreenWidth = 320;
+constexpr double kScreenHeight = 480;
+
+bool hasExactlyKeys(const json& object, std::initializer_list<const char*> keys) {
+  if (object.size() != keys.size()) return false;
+  for (const char* key : keys) {
+    if (!object.contains(key)) return false;
+  }
+  return true;
+}
+
+std::optional<CGFloat> number(const json& value, double low, double high) {
+  if (!value.is_number()) return std::nullopt;
+  const double n = value.get<double>();
+  if (!std::isfinite(n) || n < low || n > high) return std::nullopt;
+  return static_cast<CGFloat>(n);
+}
+
+std::optional<CGPoint> point(const json& object) {
+  const auto x = number(object["x"], 0, kScreenWidth);
+  const auto y = number(object["y"], 0, kScreenHeight);
+  if (!x || !y) return std::nullopt;
+  return CGPoint{*x, *y};
+}
+
+bool isPlainText(const std::string& text) {
+  if (text.size() > kMaxTextBytes) return false;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Event> parsePageEvent(std::string_view body) {
+  // The parser checks UTF-8 as it goes; without exceptions it gives a discarded value.
+  const json object = json::parse(body, nullptr, false);
+  if (!object.is_object() || !object.contains("type") || !object["type"].is_string()) {
+    return std::nullopt;
+  }
+  const std::string type = object["type"].get<std::string>();
+  if (type == "tap" && hasExactlyKeys(object, {"type", "x", "y"})) {
+    if (const auto at = point(object)) return TapEvent{*at};
+  } else if (type == "type" && hasExactlyKeys(object, {"type", "text"})) {
+    if (object["text"].is_string() && isPlainText(object["text"].get_ref<const std::string&>())) {
+      return TypeEvent{object["text"].get<std::string>()};
+    }
+  } else if (type == "scroll" && hasExactlyKeys(object, {"type", "x", "y", "dy"})) {
+    const auto at = point(object);
+    const auto dy = number(object["dy"], -kMaxScroll, kMaxScroll);
+    if (at && dy) return ScrollEvent{*at, *dy};
+  }
+  return std::nullopt;
+}
+
+}  // namespace velmora

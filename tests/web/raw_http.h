@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace velmora::testing {
+
+// One HTTP exchange over a plain socket to 127.0.0.1, for tests that must send what no well
+// behaved client sends (a foreign Host, two Host headers, a chunked body). The server answers
+// one request a connection, so the reply is everything read until it closes.
+struct HttpReply {
+  int status = 0;                                   // 0: no answer
+  std::multimap<std::string, std::string> headers;  // names in lower case
+  std::string body;
+
+  std::string header(const std::string& lowerCaseName) const;
+  bool hasHeader(const std::string& lowerCaseName) const {
+    return headers.count(lowerCaseName) > 0;
+  }
+  nlohmann::json json() const { return nlohmann::json::parse(body, nullptr, false); }
+};
+
+HttpReply sendRaw(int port, const std::string& requestBytes);
+
+// The bytes of a request: the request line, the headers as given, then the body. Nothing is
+// added: a test that wants a Content-Length or a Host passes it.
+std::string requestBytes(const std::string& method, const std::string& target,
+                         const std::vector<std::pair<std::string, std::string>>& headers,
+                         const std::string& body = "");
+
+}  // namespace velmora::testing

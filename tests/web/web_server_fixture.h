@@ -1,0 +1,139 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/velmora_app_delegate.h"
+#include "app/velmora_main.h"
+#include "platform/process.h"
+#include "platform/temporary_device_root.h"
+#include "store/store_paths.h"
+#include "toolkit/driver.h"
+#include "toolkit/ns_bundle.h"
+#include "web/raw_http.h"
+#include "web/screen_channel.h"
+#include "web/web_server.h"
+
+namespace velmora::testing {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// A request as a test builds it, before it is turned into bytes.
+struct Request {
+  std::string method;
+  std::string target;
+  Headers headers;
+  std::string body;
+
+  void set(const std::string& name, const std::string& value) {
+    drop(name);
+    headers.emplace_back(name, value);
+  }
+  void drop(const std::string& name) {
+    std::erase_if(headers, [&](const auto& header) { return header.first == name; });
+  }
+  // A new body with a Content-Length to match.
+  void setBody(std::string text) {
+    body = std::move(text);
+    set("Content-Length", std::to_string(body.size()));
+  }
+};
+
+// The application on a handset that has launched before (no warnings), its main loop on a
+// thread of its own fed by the channel, and the web server on 127.0.0.1 before it; requests
+// go over real sockets.
+class WebServerTest : public ::testing::Test {
+ protected:
+  WebServerTest() {
+    NSBundle::setMainBundlePath(VELMORA_BUNDLE_DIR);
+    setCommandRunner([](const std::string&) { return 0; });
+    device.makeHandsetFolders();
+    device.write(std::string(kLayoutFile.livePath), "layout-live");
+    device.write(std::string(kStackFile.livePath), "stack-live");
+    NSUserDefaults::standardUserDefaults().setBool(true, kFirstTimeLaunchKey);
+    NSUserDefaults::resetStandardUserDefaults();
+    application_ = std::thread([this] {
+      char name[] = "velmora";
+      char* argv[] = {name, nullptr};
+      velmoraMain(1, argv, channel);
+    });
+    started_ = server.start("127.0.0.1", 0);
+  }
+  ~WebServerTest() override {
+    channel.close();
+    application_.join();
+    server.stop();
+    setCommandRunner(nullptr);
+  }
+
+  void SetUp() override { ASSERT_TRUE(started_); }
+
+  std::string host() const { return "127.0.0.1:" + std::to_string(server.port()); }
+  std::string origin() const { return "http://" + host(); }
+  std::string cookie() const { return server.guard().cookieName() + "=" + server.guard().token(); }
+  const std::string& token() const { return server.guard().token(); }
+
+  // What the page sends: a GET of the API, and an event as a POST.
+  Request apiGet(const std::string& target) const {
+    return {
+        "GET", target, {{"Host", host()}, {"Cookie", cookie()}, {"X-Velmora-Token", token()}}, ""};
+  }
+  Request event(const nlohmann::json& body) const {
+    Request request{"POST",
+                    "/api/event",
+                    {{"Host", host()},
+                     {"Cookie", cookie()},
+                     {"X-Velmora-Token", token()},
+                     {"Origin", origin()},
+                     {"Content-Type", "application/json"}},
+                    ""};
+    request.setBody(body.dump());
+    return request;
+  }
+  HttpReply send(const Request& request) const {
+    return sendRaw(server.port(),
+                   requestBytes(request.method, request.target, request.headers, request.body));
+  }
+
+  // The state the page would draw now: {"version", "screen", "side"}.
+  nlohmann::json state() const {
+    const HttpReply reply = send(apiGet("/api/screen"));
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    return reply.json();
+  }
+  Request tapOn(const std::string& text) const {
+    const auto point = tapPointForText(state()["screen"], text);
+    EXPECT_TRUE(point) << "nothing on screen shows " << text;
+    return event({{"type", "tap"}, {"x", point ? point->x : 0}, {"y", point ? point->y : 0}});
+  }
+  void tap(const std::string& text) const {
+    const HttpReply reply = send(tapOn(text));
+    ASSERT_EQ(reply.status, 200) << reply.body;
+  }
+
+  // Every path under the device root with the contents of its files.
+  std::string deviceSnapshot() const {
+    std::string snapshot;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(device.root())) {
+      snapshot += entry.path().lexically_relative(device.root()).string();
+      if (entry.is_regular_file()) snapshot += "=" + TemporaryDeviceRoot::readHost(entry.path());
+      snapshot += "\n";
+    }
+    return snapshot;
+  }
+
+  TemporaryDeviceRoot device;
+  ScreenChannel channel{[] { return nlohmann::json::object(); }};
+  WebServer server{channel, VELMORA_BUNDLE_DIR};
+
+ private:
+  std::thread application_;
+  bool started_ = false;
+};
+
+}  // namespace velmora::testing
