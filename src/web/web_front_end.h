@@ -12,7 +12,7 @@ namespace velmora {
 // How the browser front-end listens and what it shows beside the screen.
 struct WebOptions {
   std::string host = "127.0.0.1";
-  int port = 0;       // 0: a free port
+  int port = 0;  // 0: a free port
   bool open = false;  // open the printed address with the desktop's opener
   // Called on the main thread after each event: what the page shows beside the screen
   // (for instance the live files with size and modification time).
