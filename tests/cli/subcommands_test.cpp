@@ -132,6 +132,19 @@ TEST_F(SubcommandTest, DiffTellsSameDifferentAndAbsent) {
             "com.apple.springboard.plist: absent\ncom.quillfen.stack.entries.plist: absent\n");
 }
 
+TEST_F(SubcommandTest, TheRootComesFromTheOptionOrElseTheEnvironment) {
+  device.makeFolders(inRoot("Work.vlmr"));
+  const std::string root = device.root().string();
+  EXPECT_EQ(testing::runVelmora({"list", "--root", root}, scratch()).out, "Work\n");
+  EXPECT_EQ(testing::runVelmora({"list"}, scratch(), {{"VELMORA_ROOT", root}}).out, "Work\n");
+  const auto elsewhere = testing::runVelmora({"--root", root + "/missing", "list"}, scratch(),
+                                             {{"VELMORA_ROOT", root}});
+  EXPECT_EQ(elsewhere.status, 1);
+  EXPECT_NE(elsewhere.err.find("the device root " + root + "/missing is not a folder"),
+            std::string::npos)
+      << elsewhere.err;
+}
+
 TEST_F(SubcommandTest, HelpPrintsTheUsage) {
   const auto whole = cli({"--help"});
   EXPECT_EQ(whole.status, 0);
