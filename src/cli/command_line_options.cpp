@@ -9,7 +9,7 @@ namespace velmora {
 
 namespace {
 
-struct SubcommandSpec {
+struct SubcommandInfo {
   Subcommand command;
   std::string_view name;
   size_t operands;
@@ -17,7 +17,7 @@ struct SubcommandSpec {
   std::string_view summary;
 };
 
-constexpr std::array<SubcommandSpec, 7> kSubcommands = {{
+constexpr std::array<SubcommandInfo, 7> kSubcommands = {{
     {Subcommand::kList, "list", 0, "list [--long] [--json]",
      "Prints the backups in listing order, one name a line. --long adds the modification\n"
      "  time and the live files each holds with their sizes; --json prints a JSON array."},
@@ -37,15 +37,15 @@ constexpr std::array<SubcommandSpec, 7> kSubcommands = {{
      "  time and prints their names; --dry-run only prints them."},
 }};
 
-const SubcommandSpec* findSubcommand(Subcommand command) {
-  const auto found = std::ranges::find(kSubcommands, command, &SubcommandSpec::command);
+const SubcommandInfo* findSubcommand(Subcommand command) {
+  const auto found = std::ranges::find(kSubcommands, command, &SubcommandInfo::command);
   return found == kSubcommands.end() ? nullptr : &*found;
 }
 
 // Where an option may be given: every mode, only without a subcommand, or one subcommand.
 enum class Scope { kEverywhere, kScreenOnly, kSubcommand };
 
-struct OptionSpec {
+struct OptionInfo {
   std::string_view name;
   bool takesValue;
   Scope scope;
@@ -53,10 +53,10 @@ struct OptionSpec {
   std::function<void(CommandLineOptions&, const std::string&)> set;
 };
 
-const std::vector<OptionSpec>& optionSpecs() {
+const std::vector<OptionInfo>& knownOptions() {
   using O = CommandLineOptions;
   using S = Subcommand;
-  static const std::vector<OptionSpec> specs = {
+  static const std::vector<OptionInfo> options = {
       {"root", true, Scope::kEverywhere, S::kNone, [](O& o, const std::string& v) { o.root = v; }},
       {"demo", false, Scope::kEverywhere, S::kNone,
        [](O& o, const std::string&) { o.demo = true; }},
@@ -88,7 +88,7 @@ const std::vector<OptionSpec>& optionSpecs() {
       {"dry-run", false, Scope::kSubcommand, S::kPrune,
        [](O& o, const std::string&) { o.dryRun = true; }},
   };
-  return specs;
+  return options;
 }
 
 bool isCount(const std::string& text) {
@@ -97,14 +97,14 @@ bool isCount(const std::string& text) {
 }
 
 // The checks that need the whole line: options in the right place, operands, values.
-std::string validate(const CommandLineOptions& o, const std::vector<const OptionSpec*>& given) {
-  for (const OptionSpec* spec : given) {
-    const std::string option = "--" + std::string(spec->name);
-    if (spec->scope == Scope::kScreenOnly && o.command != Subcommand::kNone) {
+std::string validate(const CommandLineOptions& o, const std::vector<const OptionInfo*>& given) {
+  for (const OptionInfo* info : given) {
+    const std::string option = "--" + std::string(info->name);
+    if (info->scope == Scope::kScreenOnly && o.command != Subcommand::kNone) {
       return option + " cannot be used with " + subcommandName(o.command);
     }
-    if (spec->scope == Scope::kSubcommand && spec->command != o.command) {
-      return option + " is an option of " + subcommandName(spec->command) + " only";
+    if (info->scope == Scope::kSubcommand && info->command != o.command) {
+      return option + " is an option of " + subcommandName(info->command) + " only";
     }
   }
   if (o.help) return {};
@@ -115,11 +115,11 @@ std::string validate(const CommandLineOptions& o, const std::vector<const Option
     if (!o.operands.empty()) return "unknown command \"" + o.operands.front() + "\"";
     return {};
   }
-  const SubcommandSpec& spec = *findSubcommand(o.command);
-  if (o.operands.size() != spec.operands) {
-    return std::string(spec.name) + " takes " +
-           (spec.operands == 0   ? std::string("no operands")
-            : spec.operands == 1 ? std::string("one NAME")
+  const SubcommandInfo& info = *findSubcommand(o.command);
+  if (o.operands.size() != info.operands) {
+    return std::string(info.name) + " takes " +
+           (info.operands == 0   ? std::string("no operands")
+            : info.operands == 1 ? std::string("one NAME")
                                  : std::string("NAME and NEW"));
   }
   if (o.kind && *o.kind != "all" && *o.kind != "home-screen" && *o.kind != "stacks") {
@@ -137,7 +137,7 @@ std::string validate(const CommandLineOptions& o, const std::vector<const Option
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& words) {
   ParsedCommandLine parsed;
   CommandLineOptions& o = parsed.options;
-  std::vector<const OptionSpec*> given;
+  std::vector<const OptionInfo*> given;
   bool optionsEnded = false;
   bool commandSeen = false;
   for (size_t i = 0; i < words.size(); ++i) {
@@ -149,11 +149,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& words) {
         continue;
       }
       commandSeen = true;
-      const auto spec = std::ranges::find(kSubcommands, word, &SubcommandSpec::name);
-      if (spec == kSubcommands.end()) {
+      const auto info = std::ranges::find(kSubcommands, word, &SubcommandInfo::name);
+      if (info == kSubcommands.end()) {
         o.operands.push_back(word);
       } else {
-        o.command = spec->command;
+        o.command = info->command;
       }
       continue;
     }
@@ -171,13 +171,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& words) {
     }
     const size_t equals = word.find('=');
     const std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
-    const auto spec = std::ranges::find(optionSpecs(), name, &OptionSpec::name);
-    if (spec == optionSpecs().end()) {
+    const auto info = std::ranges::find(knownOptions(), name, &OptionInfo::name);
+    if (info == knownOptions().end()) {
       parsed.error = "unknown option --" + name;
       return parsed;
     }
     std::string value;
-    if (spec->takesValue) {
+    if (info->takesValue) {
       if (equals != std::string::npos) {
         value = word.substr(equals + 1);
       } else if (i + 1 < words.size()) {
@@ -190,23 +190,23 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& words) {
       parsed.error = "--" + name + " takes no value";
       return parsed;
     }
-    spec->set(o, value);
-    given.push_back(&*spec);
+    info->set(o, value);
+    given.push_back(&*info);
   }
   parsed.error = validate(o, given);
   return parsed;
 }
 
 std::string subcommandName(Subcommand command) {
-  const SubcommandSpec* spec = findSubcommand(command);
-  return spec ? std::string(spec->name) : std::string();
+  const SubcommandInfo* info = findSubcommand(command);
+  return info ? std::string(info->name) : std::string();
 }
 
 std::string usageText(Subcommand command) {
   constexpr std::string_view kShared = "[--root DIR | --demo [--reset]] [--restart-command CMD]";
-  if (const SubcommandSpec* spec = findSubcommand(command)) {
-    return "Usage: velmora " + std::string(kShared) + " " + std::string(spec->synopsis) + "\n  " +
-           std::string(spec->summary) + "\n";
+  if (const SubcommandInfo* info = findSubcommand(command)) {
+    return "Usage: velmora " + std::string(kShared) + " " + std::string(info->synopsis) + "\n  " +
+           std::string(info->summary) + "\n";
   }
   std::string text =
       "Usage:\n"
@@ -221,8 +221,8 @@ std::string usageText(Subcommand command) {
       std::string(kShared) +
       " COMMAND ...\n"
       "      Works on the backups directly:\n";
-  for (const SubcommandSpec& spec : kSubcommands) {
-    text += "        " + std::string(spec.synopsis) + "\n";
+  for (const SubcommandInfo& info : kSubcommands) {
+    text += "        " + std::string(info.synopsis) + "\n";
   }
   text +=
       "\n"
