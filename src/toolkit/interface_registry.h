@@ -57,7 +57,6 @@ class InterfaceRegistry final {
     });
   }
 
-  bool knowsClass(const std::string& name) const { return factories_.contains(name); }
   // A new object of the class, or null for an unknown name.
   std::shared_ptr<NSObject> create(const std::string& name) const;
   // Sets `object`'s outlet to `value` (null clears it). Fails when no outlet of that name

@@ -23,6 +23,8 @@ constexpr std::array<uint16_t, 95> kBoldWidths = {
     667, 611, 333, 278, 333, 584, 556, 333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556,
     278, 889, 611, 611, 611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
 constexpr uint16_t kAverageWidth = 556;
+// Rounding of summed widths must not push a word that fits onto the next line.
+constexpr CGFloat kTolerance = 0.01f;
 
 CGFloat characterWidth(unsigned char c, const UIFont& font) {
   const auto& widths = font.isBold() ? kBoldWidths : kRegularWidths;
@@ -51,14 +53,14 @@ int paragraphLineCount(std::string_view paragraph, const UIFont& font, CGFloat w
     size_t end = paragraph.find(' ', start);
     if (end == std::string_view::npos) end = paragraph.size();
     CGFloat word = widthOf(paragraph.substr(start, end - start), font);
-    if (used > 0 && used + space + word > width) {
+    if (used > 0 && used + space + word > width + kTolerance) {
       ++lines;
       used = 0;
     } else if (used > 0) {
       used += space;
     }
     // A word longer than the line is broken wherever it reaches the edge.
-    while (word > width && width > 0) {
+    while (word > width + kTolerance && width > 0) {
       word -= width;
       ++lines;
     }

@@ -11,10 +11,6 @@ bool UIActionTarget::performAction(const std::string& action) {
   return true;
 }
 
-bool UIActionTarget::respondsToAction(const std::string& action) const {
-  return actions_.contains(action);
-}
-
 void UIActionTarget::registerAction(const std::string& action, std::function<void()> handler) {
   actions_[action] = std::move(handler);
 }

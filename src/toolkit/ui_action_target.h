@@ -15,7 +15,6 @@ class UIActionTarget {
 
   // Runs the action registered under `action`; false when there is none.
   bool performAction(const std::string& action);
-  bool respondsToAction(const std::string& action) const;
 
  protected:
   // A later registration under the same name replaces the earlier one.

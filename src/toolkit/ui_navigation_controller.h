@@ -24,7 +24,6 @@ class UINavigationController : public UIViewController {
   const std::shared_ptr<UIViewController>& rootViewController() const { return root_; }
   // The main interface file's outlet; replaces the root controller.
   void setRootViewController(std::shared_ptr<UIViewController> controller);
-  const std::shared_ptr<UIViewController>& topViewController() const { return root_; }
 
   UINavigationBar& navigationBar() { return *bar_; }
 
