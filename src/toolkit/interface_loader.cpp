@@ -71,60 +71,61 @@ class Loader {
     return "objects[" + std::to_string(index) + "]" + (id.empty() ? "" : " (\"" + id + "\")");
   }
 
-  void makeObject(const json& spec, size_t index) {
+  void makeObject(const json& entry, size_t index) {
     std::string where = objectPlace(index);
-    if (!spec.is_object()) fail(where, "must be a JSON object");
-    if (!spec.contains("id") || !spec["id"].is_string() || spec["id"].get<std::string>().empty()) {
+    if (!entry.is_object()) fail(where, "must be a JSON object");
+    if (!entry.contains("id") || !entry["id"].is_string() ||
+        entry["id"].get<std::string>().empty()) {
       fail(where, "needs an \"id\" text");
     }
-    const std::string id = spec["id"].get<std::string>();
+    const std::string id = entry["id"].get<std::string>();
     where = objectPlace(index, id);
     if (id == kApplicationId || result_.objects.contains(id)) fail(where, "the id is taken");
-    if (!spec.contains("class") || !spec["class"].is_string())
+    if (!entry.contains("class") || !entry["class"].is_string())
       fail(where, "needs a \"class\" text");
-    const std::string className = spec["class"].get<std::string>();
+    const std::string className = entry["class"].get<std::string>();
     auto object = registry_.create(className);
     if (!object) fail(where, "unknown class \"" + className + "\"");
-    for (const auto& [key, value] : spec.items()) {
+    for (const auto& [key, value] : entry.items()) {
       if (!kObjectKeys.contains(key)) fail(where, "unknown key \"" + key + "\"");
     }
-    applyViewAttributes(spec, object, where);
+    applyViewAttributes(entry, object, where);
     result_.objects[id] = object;
     result_.inOrder.push_back(std::move(object));
   }
 
-  static void applyViewAttributes(const json& spec, const std::shared_ptr<NSObject>& object,
+  static void applyViewAttributes(const json& entry, const std::shared_ptr<NSObject>& object,
                                   const std::string& where) {
     auto* view = dynamic_cast<UIView*>(object.get());
     for (const char* key : {"frame", "tag", "backgroundColor", "hidden", "alpha", "subviews"}) {
-      if (spec.contains(key) && !view) fail(where, "\"" + std::string(key) + "\" needs a view");
+      if (entry.contains(key) && !view) fail(where, "\"" + std::string(key) + "\" needs a view");
     }
     if (!view) return;
-    if (spec.contains("frame")) {
-      const auto f = numbers(spec["frame"], 4, where, "frame");
+    if (entry.contains("frame")) {
+      const auto f = numbers(entry["frame"], 4, where, "frame");
       view->setFrame(CGRectMake(f[0], f[1], f[2], f[3]));
     }
-    if (spec.contains("tag")) {
-      const json& tag = spec["tag"];
+    if (entry.contains("tag")) {
+      const json& tag = entry["tag"];
       if (!tag.is_number_integer() || tag.get<int64_t>() < std::numeric_limits<int32_t>::min() ||
           tag.get<int64_t>() > std::numeric_limits<int32_t>::max()) {
         fail(where, "\"tag\" must be a 32-bit integer");
       }
       view->setTag(tag.get<int32_t>());
     }
-    if (spec.contains("backgroundColor")) {
-      const auto c = numbers(spec["backgroundColor"], 4, where, "backgroundColor");
+    if (entry.contains("backgroundColor")) {
+      const auto c = numbers(entry["backgroundColor"], 4, where, "backgroundColor");
       for (CGFloat component : c) {
         if (component < 0 || component > 1) fail(where, "colour components go from 0 to 1");
       }
       view->setBackgroundColor(UIColor(c[0], c[1], c[2], c[3]));
     }
-    if (spec.contains("hidden")) {
-      if (!spec["hidden"].is_boolean()) fail(where, "\"hidden\" must be true or false");
-      view->setHidden(spec["hidden"].get<bool>());
+    if (entry.contains("hidden")) {
+      if (!entry["hidden"].is_boolean()) fail(where, "\"hidden\" must be true or false");
+      view->setHidden(entry["hidden"].get<bool>());
     }
-    if (spec.contains("alpha")) {
-      const auto a = spec["alpha"];
+    if (entry.contains("alpha")) {
+      const auto a = entry["alpha"];
       if (!a.is_number() || a.get<CGFloat>() < 0 || a.get<CGFloat>() > 1) {
         fail(where, "\"alpha\" must be a number from 0 to 1");
       }
@@ -132,11 +133,11 @@ class Loader {
     }
   }
 
-  void addSubviews(const json& spec, size_t index) {
-    if (!spec.contains("subviews")) return;
-    const std::string id = spec["id"].get<std::string>();
+  void addSubviews(const json& entry, size_t index) {
+    if (!entry.contains("subviews")) return;
+    const std::string id = entry["id"].get<std::string>();
     const std::string where = objectPlace(index, id);
-    const json& list = spec["subviews"];
+    const json& list = entry["subviews"];
     if (!list.is_array()) fail(where, "\"subviews\" must be an array of ids");
     auto& parent = dynamic_cast<UIView&>(*result_.objects.at(id));
     for (const auto& item : list) {
@@ -150,14 +151,14 @@ class Loader {
     }
   }
 
-  void connect(const json& spec, size_t index) {
+  void connect(const json& entry, size_t index) {
     const std::string where = "connections[" + std::to_string(index) + "]";
-    if (!spec.is_object() || !spec.contains("set") || !spec["set"].is_string() ||
-        !spec.contains("to") || !spec["to"].is_string() || spec.size() != 2) {
+    if (!entry.is_object() || !entry.contains("set") || !entry["set"].is_string() ||
+        !entry.contains("to") || !entry["to"].is_string() || entry.size() != 2) {
       fail(where, "must be {\"set\": \"id.outlet\", \"to\": \"id\"}");
     }
-    const std::string set = spec["set"].get<std::string>();
-    const std::string to = spec["to"].get<std::string>();
+    const std::string set = entry["set"].get<std::string>();
+    const std::string to = entry["to"].get<std::string>();
     const auto dot = set.find('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == set.size()) {
       fail(where, "\"set\" must name an object and an outlet: \"id.outlet\"");

@@ -18,9 +18,8 @@ namespace velmora {
 // application registers its classes before UIApplicationMain:
 //
 //   auto& registry = InterfaceRegistry::shared();
-//   registry.registerClass<VelmoraAppDelegate>("VelmoraAppDelegate");
-//   registry.registerOutlet<VelmoraAppDelegate, UIWindow>("window",
-//   &VelmoraAppDelegate::setWindow);
+//   registry.registerClass<AppDelegate>("AppDelegate");
+//   registry.registerOutlet<AppDelegate, UIWindow>("window", &AppDelegate::setWindow);
 //
 // An outlet belongs to a class T and takes a V: it applies to any object that is a T and to
 // any value that is a V (a protocol such as UITableViewDataSource works too).
