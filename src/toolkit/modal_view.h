@@ -25,7 +25,8 @@ class ModalView : public UIView {
   // Takes the view off screen; the next queued one comes on.
   void close();
 
-  // Just before the view comes on screen: tell the delegate, then lay out.
+  // Just before the view comes on screen, with its subviews built: tells the delegate. The
+  // application then places it at presentedFrame and lays it out.
   virtual void willPresent() = 0;
   // Where the view goes on the screen of `screenBounds` once its content is laid out.
   virtual CGRect presentedFrame(CGRect screenBounds) = 0;
