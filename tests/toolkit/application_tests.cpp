@@ -63,9 +63,10 @@ class ListScreen final : public UIViewController {
 class Launching : public ::testing::Test {
  protected:
   void SetUp() override {
-    bundle = fs::temp_directory_path() /
-             ("toolkit-bundle-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-    fs::create_directories(bundle);
+    // A folder of its own: tests of this fixture run in parallel processes.
+    std::string pattern = (fs::temp_directory_path() / "toolkit-bundle-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    bundle = pattern;
     NSBundle::setMainBundlePath(bundle.string());
     auto& registry = InterfaceRegistry::shared();
     registry.registerClass<LaunchDelegate>("LaunchDelegate");
