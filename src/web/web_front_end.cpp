@@ -43,6 +43,10 @@ void watch(ScreenChannel& channel, const WebServer& server, const StopSignal& st
   }
 }
 
+bool isLoopback(const std::string& host) {
+  return host == "localhost" || host.starts_with("127.") || host == "::1" || host == "[::1]";
+}
+
 }  // namespace
 
 int runWebFrontEnd(const WebOptions& options,
@@ -58,6 +62,11 @@ int runWebFrontEnd(const WebOptions& options,
   if (!server.start(options.host, options.port)) {
     std::cerr << "velmora: cannot listen on " << options.host << ":" << options.port << '\n';
     return 1;
+  }
+  if (!isLoopback(options.host)) {
+    std::cerr << "velmora: listening on " << options.host
+              << " lets other machines reach the page; the page, its token and its cookie "
+                 "travel unencrypted\n";
   }
   const StopSignal stop;
   const std::jthread watcher([&] { watch(channel, server, stop, options.open); });
