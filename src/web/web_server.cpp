@@ -81,6 +81,7 @@ std::string bindableHost(const std::string& host) {
   return host;
 }
 
+// Counts a long poll while it waits; held() is false for those beyond kMaxWaiting.
 class WaitSlot final {
  public:
   explicit WaitSlot(std::atomic<int>& count)
