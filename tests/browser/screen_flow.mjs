@@ -86,7 +86,9 @@ async function main() {
   page.on('pageerror', (error) => pageErrors.push(error));
 
   const version = () => page.locator('#screen').getAttribute('data-version').then(Number);
-  const shot = (name) => page.screenshot({ path: path.join(shots, `${String(++step).padStart(2, '0')}-${name}.png`) });
+  // Finite animations (a deleted row sliding out) are shown at their end.
+  const shot = (name) => page.screenshot({ animations: 'disabled',
+    path: path.join(shots, `${String(++step).padStart(2, '0')}-${name}.png`) });
   const element = (text) => page.locator(`.touchable[data-tap-text="${text}"]`);
   const rows = () => page.locator('.kind-cell.touchable').evaluateAll(
     (cells) => cells.map((cell) => cell.dataset.tapText));
