@@ -149,12 +149,13 @@ void UITableViewCell::layoutSubviews() {
   const CGFloat contentWidth = std::max(size.width - left - right, 0.0f);
   contentView_->setFrame(CGRectMake(left, 0, contentWidth, size.height));
 
+  // The image sits one indentation in, and text one more indentation right of it.
   CGFloat textX = indentationWidth_;
   if (imageView_) {
     const CGSize imageSize = imageView_->image() ? imageView_->image()->size() : CGSize{};
-    imageView_->setFrame(
-        CGRectMake(0, (size.height - imageSize.height) / 2, imageSize.width, imageSize.height));
-    if (imageSize.width > 0) textX += imageSize.width;
+    imageView_->setFrame(CGRectMake(indentationWidth_, (size.height - imageSize.height) / 2,
+                                    imageSize.width, imageSize.height));
+    if (imageSize.width > 0) textX += imageSize.width + indentationWidth_;
   }
   if (textLabel_) {
     textLabel_->setFrame(CGRectMake(textX, 0, std::max(contentWidth - textX, 0.0f), size.height));

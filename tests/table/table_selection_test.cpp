@@ -135,8 +135,8 @@ TEST(TableCellTest, ShowsItsImageAtTheLeftAndSwapsBackgroundsWhileHighlighted) {
   cell->setBackgroundView(background);
   cell->layoutIfNeeded();
 
-  EXPECT_EQ(cell->imageView()->frame(), CGRectMake(0, 12, 48, 40));
-  EXPECT_EQ(cell->textLabel()->frame().minX(), 58);
+  EXPECT_EQ(cell->imageView()->frame(), CGRectMake(10, 12, 48, 40));
+  EXPECT_EQ(cell->textLabel()->frame().minX(), 68);
   EXPECT_EQ(background->frame(), CGRectMake(0, 0, 320, 64));
   // Rear to front: background, selected background, content.
   EXPECT_EQ(cell->subviews()[0], background);
