@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "toolkit/ns_bundle.h"
-#include "web/desktop_opener.h"
+#include "platform/desktop_opener.h"
 #include "web/log_book.h"
 #include "web/screen_channel.h"
-#include "web/stop_signal.h"
+#include "platform/stop_signal.h"
 #include "web/web_server.h"
 
 namespace velmora {

@@ -1,4 +1,4 @@
-#include "web/stop_signal.h"
+#include "platform/stop_signal.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "web/desktop_opener.h"
+#include "platform/desktop_opener.h"
 
 #include <stdlib.h>
 #include <unistd.h>
