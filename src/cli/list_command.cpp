@@ -2,7 +2,7 @@
 
 #include "cli/subcommand_context.h"
 #include "cli/time_text.h"
-#include "store/backup_inspection.h"
+#include "store/backup_details.h"
 #include "store/backup_listing.h"
 #include "store/backup_names.h"
 

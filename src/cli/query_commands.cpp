@@ -1,6 +1,6 @@
 #include "cli/subcommand_context.h"
 #include "platform/ns_file_manager.h"
-#include "store/backup_inspection.h"
+#include "store/backup_details.h"
 #include "store/backup_listing.h"
 #include "store/backup_names.h"
 #include "store/backup_operations.h"

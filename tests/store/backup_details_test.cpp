@@ -1,4 +1,4 @@
-#include "store/backup_inspection.h"
+#include "store/backup_details.h"
 
 #include <filesystem>
 
