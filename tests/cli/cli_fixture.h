@@ -6,25 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/handset_files.h"
 #include "platform/temporary_device_root.h"
 #include "velmora_process.h"
 
 namespace velmora::testing {
-
-inline constexpr const char* kLayout =
-    "/var/mobile/Library/Preferences/com.apple.springboard.plist";
-inline constexpr const char* kStack =
-    "/var/mobile/Library/Preferences/com.quillfen.stack.entries.plist";
-inline constexpr const char* kRoot = "/var/mobile/Library/Velmora";
 
 // A handset with both live files and an empty backup root under a temporary device root, and
 // the binary run against it. The restart command only leaves a mark, so a test can tell.
 class CommandLineTest : public ::testing::Test {
  protected:
   CommandLineTest() {
-    device.makeHandsetFolders();
-    device.write(kLayout, "layout v1");
-    device.write(kStack, "stack v1");
+    makeHandsetWithLiveFiles(device);
     std::filesystem::create_directories(scratch());
   }
 

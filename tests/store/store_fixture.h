@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/handset_files.h"
 #include "platform/ns_date.h"
 #include "platform/ns_log.h"
 #include "platform/process.h"
@@ -14,20 +15,12 @@
 
 namespace velmora::testing {
 
-inline constexpr const char* kLayout =
-    "/var/mobile/Library/Preferences/com.apple.springboard.plist";
-inline constexpr const char* kStack =
-    "/var/mobile/Library/Preferences/com.quillfen.stack.entries.plist";
-inline constexpr const char* kRoot = "/var/mobile/Library/Velmora";
-
 // A handset under a temporary root with both live files, an empty backup root, the clock
 // stopped at 3 March 09:05:07 UTC and the log captured.
 class StoreTest : public ::testing::Test {
  protected:
   StoreTest() {
-    device.makeHandsetFolders();
-    device.write(kLayout, "layout v1");
-    device.write(kStack, "stack v1");
+    makeHandsetWithLiveFiles(device);
     setTime(std::chrono::sys_days(std::chrono::year(2026) / 3 / 3) + std::chrono::hours(9) +
             std::chrono::minutes(5) + std::chrono::seconds(7));
   }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/temporary_device_root.h"
+
+namespace velmora::testing {
+
+// The handset paths that tests write and read, spelled out here rather than taken from the
+// store, so that a wrong path in the store shows.
+inline constexpr const char* kLayout =
+    "/var/mobile/Library/Preferences/com.apple.springboard.plist";
+inline constexpr const char* kStack =
+    "/var/mobile/Library/Preferences/com.quillfen.stack.entries.plist";
+inline constexpr const char* kRoot = "/var/mobile/Library/Velmora";
+
+// The handset's folders with an empty backup root, and both live files.
+inline void makeHandsetWithLiveFiles(const TemporaryDeviceRoot& device) {
+  device.makeHandsetFolders();
+  device.write(kLayout, "layout v1");
+  device.write(kStack, "stack v1");
+}
+
+}  // namespace velmora::testing
