@@ -248,22 +248,24 @@ Canvas drawBackupIcon() {
   return canvas;
 }
 
+// A row background: a one-pixel top line, a vertical gradient, and a one-pixel lower edge.
+Canvas drawRowBackground(Rgba topLine, Rgba top, Rgba bottom, Rgba lowerEdge) {
+  Canvas canvas(320, 64);
+  paintGradient(canvas, 0, 1, topLine, topLine);
+  paintGradient(canvas, 1, 63, top, bottom);
+  paintGradient(canvas, 63, 64, lowerEdge, lowerEdge);
+  return canvas;
+}
+
 // A light row: near-white fading to very light grey, with a faint line at its lower edge.
 Canvas drawRow() {
-  Canvas canvas(320, 64);
-  paintGradient(canvas, 0, 1, rgb(255, 255, 255), rgb(255, 255, 255));
-  paintGradient(canvas, 1, 63, rgb(250, 251, 252), rgb(231, 233, 237));
-  paintGradient(canvas, 63, 64, rgb(206, 210, 216), rgb(206, 210, 216));
-  return canvas;
+  return drawRowBackground(rgb(255, 255, 255), rgb(250, 251, 252), rgb(231, 233, 237),
+                           rgb(206, 210, 216));
 }
 
 // A selected row in the handset's selection blue, lighter at the top.
 Canvas drawSelectedRow() {
-  Canvas canvas(320, 64);
-  paintGradient(canvas, 0, 1, rgb(72, 160, 246), rgb(72, 160, 246));
-  paintGradient(canvas, 1, 63, rgb(22, 134, 242), rgb(3, 92, 222));
-  paintGradient(canvas, 63, 64, rgb(2, 70, 180), rgb(2, 70, 180));
-  return canvas;
+  return drawRowBackground(rgb(72, 160, 246), rgb(22, 134, 242), rgb(3, 92, 222), rgb(2, 70, 180));
 }
 
 bool writePng(const std::filesystem::path& path, const Canvas& canvas) {
