@@ -11,6 +11,9 @@ inline constexpr const char* kLayout =
 inline constexpr const char* kStack =
     "/var/mobile/Library/Preferences/com.quillfen.stack.entries.plist";
 inline constexpr const char* kRoot = "/var/mobile/Library/Velmora";
+// The live files' names inside a backup folder.
+inline constexpr const char* kLayoutName = "com.apple.springboard.plist";
+inline constexpr const char* kStackName = "com.quillfen.stack.entries.plist";
 
 // The handset's folders with an empty backup root, and both live files.
 inline void makeHandsetWithLiveFiles(const TemporaryDeviceRoot& device) {

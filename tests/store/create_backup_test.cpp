@@ -10,10 +10,9 @@ namespace velmora {
 namespace {
 
 using testing::kLayout;
+using testing::kLayoutName;
 using testing::kStack;
-
-constexpr const char* kLayoutName = "com.apple.springboard.plist";
-constexpr const char* kStackName = "com.quillfen.stack.entries.plist";
+using testing::kStackName;
 
 class CreateBackupTest : public testing::StoreTest {
  protected:

@@ -9,10 +9,10 @@ namespace velmora {
 namespace {
 
 using testing::kLayout;
+using testing::kLayoutName;
 using testing::kStack;
+using testing::kStackName;
 
-constexpr const char* kLayoutName = "com.apple.springboard.plist";
-constexpr const char* kStackName = "com.quillfen.stack.entries.plist";
 constexpr const char* kSafety = "BACKUP_Mar 03th 09:05.07.vlmr";
 
 class RestoreBackupTest : public testing::StoreTest {
