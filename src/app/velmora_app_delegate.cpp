@@ -2,11 +2,7 @@
 
 #include <string>
 
-#include "platform/ns_file_manager.h"
-#include "platform/ns_log.h"
-#include "platform/ns_user_defaults.h"
 #include "skin/ui_navigation_bar_category.h"
-#include "store/store_paths.h"
 #include "toolkit/ui_image.h"
 
 namespace velmora {
@@ -34,19 +30,16 @@ VelmoraAppDelegate::~VelmoraAppDelegate() {
 }
 
 void VelmoraAppDelegate::applicationDidFinishLaunching(UIApplication&) {
-  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
-  if (!defaults.boolForKey(kFirstTimeLaunchKey)) {
-    defaults.setBool(true, kFirstTimeLaunchKey);
+  if (!defaults_.boolForKey(kFirstTimeLaunchKey)) {
+    defaults_.setBool(true, kFirstTimeLaunchKey);
     showFirstLaunchWarning();
   }
 
-  NSFileManager& fileManager = NSFileManager::defaultManager();
-  const std::string root(kBackupRootListingPath);
-  if (!fileManager.fileExistsAtPath(root)) {
-    fileManager.createDirectoryAtPath(root);
-    NSLog("Created Velmora Directory");
-    showFirstLaunchWarning();
-  }
+  // A missing backup root is made (with its parents); the warning shows again whether or not
+  // that worked, and the log says which.
+  const auto created = store_.createBackupRootIfMissing();
+  if (!created.ok() || *created) showFirstLaunchWarning();
+  if (created.ok()) store_.recoverInterruptedWork();
 
   if (!navigationController_ || !window_) return;
   UINavigationBarCategory::setBackgroundImage(navigationController_->navigationBar(),

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/ns_user_defaults.h"
+#include "store/backup_store.h"
 #include "toolkit/ns_object.h"
 #include "toolkit/ui_alert_view.h"
 #include "toolkit/ui_application.h"
@@ -16,12 +18,14 @@ namespace velmora {
 // sets both fields through their properties.
 //
 // It is the first-launch warning's delegate but handles none of its notifications, so the
-// warning's button only closes it. Main thread only.
+// warning's button only closes it. The store and the user defaults it is given must outlive
+// it. Main thread only.
 class VelmoraAppDelegate final : public NSObject,
                                  public UIApplicationDelegate,
                                  public UIAlertViewDelegate {
  public:
-  VelmoraAppDelegate() = default;
+  VelmoraAppDelegate(BackupStore& store, NSUserDefaults& defaults)
+      : store_(store), defaults_(defaults) {}
   ~VelmoraAppDelegate() override;
 
   const std::shared_ptr<UIWindow>& window() const { return window_; }
@@ -38,6 +42,8 @@ class VelmoraAppDelegate final : public NSObject,
  private:
   void showFirstLaunchWarning();
 
+  BackupStore& store_;
+  NSUserDefaults& defaults_;
   std::shared_ptr<UIWindow> window_;
   std::shared_ptr<UINavigationController> navigationController_;
 };

@@ -7,19 +7,24 @@
 
 namespace velmora {
 
-void registerApplicationClasses() {
+void registerApplicationClasses(ApplicationContext& context) {
   auto& registry = InterfaceRegistry::shared();
-  registry.registerClass<VelmoraAppDelegate>("VelmoraAppDelegate");
+  registry.registerClass("VelmoraAppDelegate", [&context] {
+    return std::static_pointer_cast<NSObject>(
+        std::make_shared<VelmoraAppDelegate>(context.store, context.defaults));
+  });
   registry.registerOutlet<VelmoraAppDelegate, UIWindow>("window", &VelmoraAppDelegate::setWindow);
   registry.registerOutlet<VelmoraAppDelegate, UINavigationController>(
       "navigationController", &VelmoraAppDelegate::setNavigationController);
-  registry.registerClass<RootViewController>("RootViewController");
+  registry.registerClass("RootViewController", [&context] {
+    return std::static_pointer_cast<NSObject>(std::make_shared<RootViewController>(context.store));
+  });
   registry.registerOutlet<RootViewController, UITableView>("tableView",
                                                            &RootViewController::setTableView);
 }
 
-int velmoraMain(int argc, char** argv, EventSource& events) {
-  registerApplicationClasses();
+int velmoraMain(int argc, char** argv, EventSource& events, ApplicationContext& context) {
+  registerApplicationClasses(context);
   // C++ scopes stand in for the platform's autorelease scope: everything start-up makes is
   // owned by the application, which lives until the loop returns.
   return UIApplicationMain(argc, argv, nullptr, nullptr, events);

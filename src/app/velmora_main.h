@@ -1,16 +1,25 @@
 #pragma once
 
+#include "platform/ns_user_defaults.h"
+#include "store/backup_store.h"
 #include "toolkit/event_source.h"
 
 namespace velmora {
 
+// What the application's objects are built with: the device's store and user defaults. Both
+// must outlive the main loop.
+struct ApplicationContext {
+  BackupStore& store;
+  NSUserDefaults& defaults;
+};
+
 // The program's entry point proper: opens the autorelease scope and hands control to the
 // toolkit's main loop, which loads the main interface file, launches the application and
 // then takes its events from `events` until they end. Returns the loop's status.
-int velmoraMain(int argc, char** argv, EventSource& events);
+int velmoraMain(int argc, char** argv, EventSource& events, ApplicationContext& context);
 
-// Makes the application's classes and outlets known to the main interface file's loader;
-// velmoraMain does it first. Safe to call again.
-void registerApplicationClasses();
+// Makes the application's classes and outlets known to the main interface file's loader,
+// built over `context`; velmoraMain does it first. Safe to call again.
+void registerApplicationClasses(ApplicationContext& context);
 
 }  // namespace velmora

@@ -1,14 +1,16 @@
 #include "cli/subcommand_context.h"
-#include "platform/ns_file_manager.h"
+#include "cli/terminal_text.h"
 #include "platform/ns_string.h"
 #include "store/backup_kind.h"
 #include "store/backup_names.h"
-#include "store/backup_operations.h"
-#include "store/home_screen.h"
 
 namespace velmora {
 
 namespace {
+
+// Exit status of a restore whose files are in place while the home screen still runs on the
+// old ones.
+constexpr int kRestoredNotRestarted = 3;
 
 BackupKind kindOf(const std::optional<std::string>& text) {
   if (text == "home-screen") return BackupKind::HomeScreen;
@@ -29,61 +31,40 @@ int runBackup(const SubcommandContext& context) {
       name ? std::optional<std::string_view>(*name) : std::nullopt;
   const BackupKind kind = kindOf(context.options.kind);
   for (const LiveFile* file : liveFilesOf(kind)) {
-    if (!NSFileManager::defaultManager().isReadableFileAtPath(std::string(file->livePath))) {
-      return context.refuse(subject, "cannot read the live file " + std::string(file->livePath));
+    if (Status readable = context.files.checkReadableFileAtPath(std::string(file->livePath));
+        !readable.ok()) {
+      return context.refuse(subject, "cannot read the live file: " + readable.message());
     }
   }
   const CreateBackupResult result =
-      createBackup(kind, name, std::string(kBackupRootPath), UnmadeFolder::kStop);
-  if (result.status.isAlreadyExists()) {
-    return context.refuse(backupNameOfPath(result.folderPath), "that name is taken by a backup");
-  }
+      context.store.createBackup(kind, name, {false, true, NamePolicy::kCommandLine});
   if (!result.status.ok()) {
-    return context.refuse(backupNameOfPath(result.folderPath), result.status.message());
+    const std::string made = result.entry.empty() ? "" : backupNameOfEntry(result.entry);
+    return context.refuse(made, result.status.message());
   }
-  int status = 0;
-  for (const CopyOutcome& copy : result.copies) {
-    if (!copy.status.ok()) {
-      status = context.refuse(backupNameOfPath(result.folderPath), copy.status.message());
-    }
-  }
-  if (status == 0) context.out << backupNameOfPath(result.folderPath) << '\n';
-  return status;
+  context.out << terminalText(backupNameOfEntry(result.entry)) << '\n';
+  return 0;
 }
 
 int runRestore(const SubcommandContext& context) {
   const std::string& name = context.options.operands[0];
   const auto entry = context.existingEntry(name);
   if (!entry) return 1;
-  const NSFileManager& files = NSFileManager::defaultManager();
-  for (const LiveFile* file : kLiveFiles) {
-    const std::string live(file->livePath);
-    if (files.fileExistsAtPath(stringWithFormat(file->copyFormat, {entryPath(*entry)})) &&
-        files.fileExistsAtPath(live) && !files.isReadableFileAtPath(live)) {
-      return context.refuse(name, "cannot read the live file " + live);
-    }
+  const RestoreBackupResult result = context.store.restoreBackup(*entry);
+  if (!result.status.ok()) return context.refuse(name, result.status.message());
+  if (!result.safetyFolderPath.empty()) {
+    context.out << terminalText(backupNameOfPath(result.safetyFolderPath)) << '\n';
   }
-  const RestoreBackupResult result = restoreBackup(entryPath(*entry), std::string(kBackupRootPath));
-  int status = 0;
-  if (!result.safetyFolderStatus.ok()) {
-    status = context.refuse(name, result.safetyFolderStatus.message());
-  }
-  for (const ReplaceOutcome& file : result.files) {
-    if (!file.saved.ok() && !file.saved.isNotFound()) {
-      status = context.refuse(name, file.saved.message());
-    }
-    if (!file.replaced.ok()) status = context.refuse(name, file.replaced.message());
-  }
-  if (!context.options.noRestart) {
-    if (const int exit = restartHomeScreen(); exit != 0) {
-      context.warn(name, "the restart command \"" + restartCommand() + "\" exited with status " +
-                             std::to_string(exit));
-    }
-  }
-  if (result.safetyFolderStatus.ok()) {
-    context.out << backupNameOfPath(result.safetyFolderPath) << '\n';
-  }
-  return status;
+  if (context.options.noRestart) return 0;
+  const RestartResult restart = context.store.restartHomeScreen();
+  if (restart.succeeded()) return 0;
+  const std::string why = restart.status.ok()
+                              ? "exited with status " + std::to_string(restart.exitStatus)
+                              : restart.status.message();
+  context.warn(name, "the files are restored, but the restart command \"" +
+                         context.store.restartCommand() + "\" " + why +
+                         "; restart the home screen by hand");
+  return kRestoredNotRestarted;
 }
 
 int runRename(const SubcommandContext& context) {
@@ -91,7 +72,7 @@ int runRename(const SubcommandContext& context) {
   const std::string& newName = context.options.operands[1];
   const auto entry = context.existingEntry(name);
   if (!entry || !context.newNameUsable(newName)) return 1;
-  const Status moved = renameBackup(entryPath(*entry), newName);
+  const Status moved = context.store.renameBackup(*entry, newName, NamePolicy::kCommandLine);
   return moved.ok() ? 0 : context.refuse(name, moved.message());
 }
 
@@ -99,7 +80,7 @@ int runDelete(const SubcommandContext& context) {
   const std::string& name = context.options.operands[0];
   const auto entry = context.existingEntry(name);
   if (!entry) return 1;
-  const Status removed = deleteBackup(*entry);
+  const Status removed = context.store.deleteBackup(*entry);
   return removed.ok() ? 0 : context.refuse(name, removed.message());
 }
 

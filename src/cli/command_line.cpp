@@ -1,6 +1,9 @@
 #include "cli/command_line.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
@@ -10,8 +13,10 @@
 #include "cli/live_files_panel.h"
 #include "cli/script_runner.h"
 #include "cli/subcommands.h"
-#include "platform/ns_file_manager.h"
-#include "store/home_screen.h"
+#include "platform/clock.h"
+#include "platform/device.h"
+#include "platform/ns_log.h"
+#include "store/backup_store.h"
 #include "toolkit/ns_bundle.h"
 #include "web/web_front_end.h"
 
@@ -50,24 +55,71 @@ std::optional<WebOptions> parseListen(const std::string& text) {
   return options;
 }
 
-// Sets the device root; none after a message when it cannot be used.
-bool setUpDeviceRoot(const CommandLineOptions& options) {
+// The device the options name; none after a message when it cannot be used.
+std::optional<Device> openDevice(const CommandLineOptions& options) {
   std::string root = options.root.value_or(environment("VELMORA_ROOT").value_or("/"));
   if (options.demo) {
     const auto demo = prepareDemoDevice(options.reset);
     if (!demo.ok()) {
-      std::cerr << "velmora: " << demo.status.message() << '\n';
-      return false;
+      std::cerr << "velmora: " << demo.status().message() << '\n';
+      return std::nullopt;
     }
-    root = demo.value;
+    root = *demo;
   }
-  NSFileManager::defaultManager().setDeviceRoot(root);
-  const auto top = NSFileManager::defaultManager().attributesOfItemAtPath("/");
-  if (!top.ok() || top.value.type != FileType::kDirectory) {
+  Device device = makeLocalDevice(root);
+  const auto top = device.fileSystem->attributesOfItem("/");
+  if (!top.ok() || top->type != FileType::kDirectory) {
     std::cerr << "velmora: the device root " << root << " is not a folder\n";
-    return false;
+    return std::nullopt;
   }
-  return true;
+  return device;
+}
+
+// Output that could not be written is a failure: it may be the only record of what was made.
+int finishOutput(int status) {
+  std::cout.flush();
+  if (std::cout.fail() || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int error = errno;
+    std::cerr << "velmora: cannot write the output: " << std::strerror(error) << '\n';
+    status = status == 0 ? 1 : status;
+  }
+  std::cerr.flush();
+  if (std::cerr.fail() || std::fflush(stderr) != 0) status = status == 0 ? 1 : status;
+  return status;
+}
+
+int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, int argc,
+                   char** argv) {
+  auto device = openDevice(options);
+  if (!device) return 1;
+  BackupStore store({.fileSystem = *device->fileSystem,
+                     .clock = systemClock(),
+                     .commandRunner = *device->commandRunner,
+                     .restartCommand = options.restartCommand.value_or(kDefaultRestartCommand)});
+  if (options.command != Subcommand::kNone) {
+    return runSubcommand(options, store, std::cout, std::cerr);
+  }
+
+  NSBundle::setMainBundlePath(
+      options.bundle.value_or(environment("VELMORA_BUNDLE").value_or(VELMORA_BUNDLE_DIR)));
+  NSUserDefaults defaults = NSUserDefaults::standardUserDefaults(store.fileManager());
+  ApplicationContext context{store, defaults};
+  const auto runApplication = [argc, argv, &context](EventSource& events) {
+    return velmoraMain(argc, argv, events, context);
+  };
+  if (options.script) {
+    if (*options.script == "-") return runScript(std::cin, std::cout, std::cerr, runApplication);
+    std::ifstream script(*options.script);
+    if (!script) {
+      std::cerr << "velmora: cannot read the script " << *options.script << '\n';
+      return 1;
+    }
+    return runScript(script, std::cout, std::cerr, runApplication);
+  }
+  WebOptions web = listen;
+  web.open = options.open;
+  web.sidePanel = [&store] { return liveFilesPanel(store.fileManager()); };
+  return runWebFrontEnd(web, runApplication);
 }
 
 }  // namespace
@@ -79,7 +131,7 @@ int runCommandLine(int argc, char** argv) {
   if (!parsed.error.empty()) return usageError(parsed.error, options.command);
   if (options.help) {
     std::cout << usageText(options.command);
-    return 0;
+    return finishOutput(0);
   }
   WebOptions web;
   if (options.listen) {
@@ -89,28 +141,7 @@ int runCommandLine(int argc, char** argv) {
                         Subcommand::kNone);
     web = *listen;
   }
-  if (!setUpDeviceRoot(options)) return 1;
-  if (options.restartCommand) setRestartCommand(*options.restartCommand);
-
-  if (options.command != Subcommand::kNone) return runSubcommand(options, std::cout, std::cerr);
-
-  NSBundle::setMainBundlePath(
-      options.bundle.value_or(environment("VELMORA_BUNDLE").value_or(VELMORA_BUNDLE_DIR)));
-  const auto runApplication = [argc, argv](EventSource& events) {
-    return velmoraMain(argc, argv, events);
-  };
-  if (options.script) {
-    if (*options.script == "-") return runScript(std::cin, std::cout, std::cerr, runApplication);
-    std::ifstream script(*options.script);
-    if (!script) {
-      std::cerr << "velmora: cannot read the script " << *options.script << '\n';
-      return 1;
-    }
-    return runScript(script, std::cout, std::cerr, runApplication);
-  }
-  web.open = options.open;
-  web.sidePanel = liveFilesPanel;
-  return runWebFrontEnd(web, runApplication);
+  return finishOutput(runWithOptions(options, web, argc, argv));
 }
 
 }  // namespace velmora

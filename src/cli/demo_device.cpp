@@ -54,24 +54,16 @@ constexpr const char* kSampleEntries =
     "</dict>\n"
     "</plist>\n";
 
-// Makes the folder and every missing one above it.
-Status makeFolders(const NSFileManager& files, const std::string& path) {
-  const auto checked = normalizeHandsetPath(path);
-  if (!checked.ok()) return checked.status;
-  std::string prefix;
-  for (size_t slash = checked.value.find('/', 1);; slash = checked.value.find('/', slash + 1)) {
-    prefix = checked.value.substr(0, slash);
-    const Status made = files.createDirectoryAtPath(prefix);
-    if (!made.ok() && !made.isAlreadyExists()) return made;
-    if (slash == std::string::npos) return Status::OK();
-  }
-}
-
 // Builds the sample device in the host folder `root`, which does not exist yet.
 Status buildDevice(const NSFileManager& host, const std::string& root) {
   if (Status made = host.createDirectoryAtPath(root); !made.ok()) return made;
-  const NSFileManager device(makeDeviceFileSystem(root));
-  if (Status made = makeFolders(device, std::string(kPreferencesPath)); !made.ok()) return made;
+  const auto fileSystem = makeDeviceFileSystem(root);
+  const NSFileManager device(*fileSystem);
+  for (const std::string_view folder : {kPreferencesPath, kBackupRootPath}) {
+    if (Status made = device.createDirectoryWithIntermediates(std::string(folder)); !made.ok()) {
+      return made;
+    }
+  }
   if (Status made = device.createFileAtPath(std::string(kLayoutFile.livePath), kSampleLayout);
       !made.ok()) {
     return made;
@@ -93,28 +85,29 @@ std::string demoDevicePath() {
 StatusOr<std::string> prepareDemoDevice(bool reset) {
   const std::string path = demoDevicePath();
   // The user's own folders, reached as host paths.
-  const NSFileManager host(makeDeviceFileSystem("/"));
+  const auto hostFileSystem = makeDeviceFileSystem("/");
+  const NSFileManager host(*hostFileSystem);
   const std::string what = "prepare the sample device";
-  if (path.empty()) return {Status::InvalidArgument(what, "HOME is not set")};
+  if (path.empty()) return Status::InvalidArgument(what, "HOME is not set");
   if (reset) {
     if (Status removed = host.removeItemAtPath(path); !removed.ok() && !removed.isNotFound()) {
-      return {removed};
+      return removed;
     }
   }
-  if (host.fileExistsAtPath(path)) return {Status::OK(), path};
+  if (host.fileExistsAtPath(path)) return path;
   const std::string parent = path.substr(0, path.rfind('/'));
-  if (Status made = makeFolders(host, parent); !made.ok()) return {made};
+  if (Status made = host.createDirectoryWithIntermediates(parent); !made.ok()) return made;
   const std::string building = path + ".partial";
-  host.removeItemAtPath(building);
+  host.removeItemAtPath(building).ignore();
   if (Status built = buildDevice(host, building); !built.ok()) {
-    host.removeItemAtPath(building);
-    return {built};
+    host.removeItemAtPath(building).ignore();
+    return built;
   }
   if (Status moved = host.moveItemAtPath(building, path); !moved.ok()) {
-    host.removeItemAtPath(building);
-    return {moved};
+    host.removeItemAtPath(building).ignore();
+    return moved;
   }
-  return {Status::OK(), path};
+  return path;
 }
 
 }  // namespace velmora

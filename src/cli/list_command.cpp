@@ -1,9 +1,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/subcommand_context.h"
-#include "cli/time_text.h"
+#include "cli/terminal_text.h"
+#include "platform/json_text.h"
 #include "store/backup_details.h"
-#include "store/backup_listing.h"
 #include "store/backup_names.h"
 
 namespace velmora {
@@ -27,17 +27,15 @@ nlohmann::json detailsJson(const BackupDetails& details) {
   }
   return {{"name", backupNameOfEntry(details.entry)},
           {"entry", details.entry},
-          {"modified", localTimeText(details.modificationDate)},
-          {"modifiedEpochSeconds", std::chrono::duration_cast<std::chrono::seconds>(
-                                       details.modificationDate.time_since_epoch())
-                                       .count()},
+          {"modified", localTimeText(details.modificationTime)},
+          {"modifiedEpochSeconds", details.modificationTime.seconds},
           {"files", files}};
 }
 
 }  // namespace
 
 int runList(const SubcommandContext& context) {
-  const BackupListing listing = listBackupRoot();
+  const BackupListing listing = context.store.listBackups();
   if (!listing.status.ok()) return context.refuse(std::nullopt, listing.status.message());
   const bool detailed = context.options.longListing;
   nlohmann::json array = nlohmann::json::array();
@@ -46,22 +44,20 @@ int runList(const SubcommandContext& context) {
       if (context.options.json) {
         array.push_back(backupNameOfEntry(entry));
       } else {
-        context.out << backupNameOfEntry(entry) << '\n';
+        context.out << terminalText(backupNameOfEntry(entry)) << '\n';
       }
       continue;
     }
-    const BackupDetails details = describeBackup(entry);
+    const BackupDetails details = describeBackup(context.files, entry);
     if (context.options.json) {
       array.push_back(detailsJson(details));
     } else {
-      context.out << backupNameOfEntry(entry) << '\t' << localTimeText(details.modificationDate)
-                  << '\t' << heldCopiesText(details) << '\n';
+      context.out << terminalText(backupNameOfEntry(entry)) << '\t'
+                  << localTimeText(details.modificationTime) << '\t' << heldCopiesText(details)
+                  << '\n';
     }
   }
-  if (context.options.json) {
-    // Names are bytes from the disk; anything that is not UTF-8 is shown replaced.
-    context.out << array.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-  }
+  if (context.options.json) context.out << jsonText(array, 2) << '\n';
   return 0;
 }
 

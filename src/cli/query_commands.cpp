@@ -1,9 +1,7 @@
 #include "cli/subcommand_context.h"
-#include "platform/ns_file_manager.h"
+#include "cli/terminal_text.h"
 #include "store/backup_details.h"
-#include "store/backup_listing.h"
 #include "store/backup_names.h"
-#include "store/backup_operations.h"
 
 namespace velmora {
 
@@ -27,7 +25,7 @@ int runDiff(const SubcommandContext& context) {
   const std::string& name = context.options.operands[0];
   const auto entry = context.existingEntry(name);
   if (!entry) return 1;
-  const auto comparisons = compareWithLiveFiles(*entry);
+  const auto comparisons = compareWithLiveFiles(context.files, *entry);
   for (const LiveFileComparison& compared : comparisons) {
     if (!compared.status.ok()) return context.refuse(name, compared.status.message());
   }
@@ -38,25 +36,28 @@ int runDiff(const SubcommandContext& context) {
 }
 
 int runPrune(const SubcommandContext& context) {
-  const BackupListing listing = listBackupRoot();
+  const BackupListing listing = context.store.listBackups();
   if (!listing.status.ok()) return context.refuse(std::nullopt, listing.status.message());
   std::vector<DatedEntry> dated;
   for (const std::string& entry : listing.entries) {
-    const auto attributes =
-        NSFileManager::defaultManager().attributesOfItemAtPath(entryPath(entry));
-    if (attributes.ok()) dated.push_back({entry, attributes.value.modificationDate});
+    if (!isSafetyBackupName(backupNameOfEntry(entry))) continue;
+    const auto attributes = context.files.attributesOfItemAtPath(entryPath(entry));
+    if (!attributes.ok()) {
+      return context.refuse(backupNameOfEntry(entry), attributes.status().message());
+    }
+    dated.push_back({entry, attributes->modificationTime});
   }
   int status = 0;
   const size_t keep = std::stoul(*context.options.keep);
   for (const std::string& entry : safetyBackupsBeyondNewest(dated, keep)) {
     const std::string name = backupNameOfEntry(entry);
     if (!context.options.dryRun) {
-      if (const Status removed = deleteBackup(entry); !removed.ok()) {
+      if (const Status removed = context.store.deleteBackup(entry); !removed.ok()) {
         status = context.refuse(name, removed.message());
         continue;
       }
     }
-    context.out << name << '\n';
+    context.out << terminalText(name) << '\n';
   }
   return status;
 }

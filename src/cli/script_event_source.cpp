@@ -4,6 +4,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "platform/json_text.h"
 #include "toolkit/driver.h"
 
 namespace velmora {
@@ -61,12 +62,14 @@ std::optional<Event> ScriptEventSource::eventFor(const std::string& line) {
   const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
 
   if (command == "screen" && rest.empty()) {
-    out_ << "screen: " << screen_.dump() << '\n';
+    out_ << "screen: " << jsonText(screen_) << '\n';
     return std::nullopt;
   }
   if (command == "tap") {
     if (const auto text = quotedText(rest)) {
-      const auto point = tapPointForText(screen_, *text);
+      // A name that is not UTF-8 is printed with U+FFFD; that printed form finds it too.
+      auto point = tapPointForText(screen_, *text);
+      if (!point) point = tapPointForText(nlohmann::json::parse(jsonText(screen_)), *text);
       if (!point) return fail("no element on screen shows \"" + *text + "\"");
       return TapEvent{*point};
     }

@@ -6,29 +6,33 @@
 #include <string_view>
 
 #include "cli/command_line_options.h"
+#include "store/backup_store.h"
 
 namespace velmora {
 
-// What each subcommand gets: its options, its output, and the refusals they share. A refusal
-// is one line on the error stream, "velmora: COMMAND "NAME": REASON", and exit status 1.
+// What each subcommand gets: its options, the device's store, its output, and the refusals
+// they share. A refusal is one line on the error stream, "velmora: COMMAND "NAME": REASON",
+// and exit status 1.
 class SubcommandContext final {
  public:
-  SubcommandContext(const CommandLineOptions& options, std::ostream& out, std::ostream& err)
-      : options(options), out(out), err_(err) {}
+  SubcommandContext(const CommandLineOptions& options, BackupStore& store, std::ostream& out,
+                    std::ostream& err)
+      : options(options), store(store), files(store.fileManager()), out(out), err_(err) {}
 
   // Returns the exit status 1; without a subject the line names no backup.
   int refuse(std::optional<std::string_view> subject, std::string_view reason) const;
   // The same line for something that went wrong after the work was done.
   void warn(std::optional<std::string_view> subject, std::string_view reason) const;
 
-  // False after a refusal when the backup root is missing.
-  bool backupRootPresent() const;
   // The list entry of the existing backup NAME, or none after a refusal.
   std::optional<std::string> existingEntry(const std::string& name) const;
-  // False after a refusal when NAME cannot name a new backup: empty, with "/", or taken.
+  // False after a refusal when NAME cannot name a new backup: refused by the naming policy,
+  // or taken.
   bool newNameUsable(const std::string& name) const;
 
   const CommandLineOptions& options;
+  BackupStore& store;
+  const NSFileManager& files;
   std::ostream& out;
 
  private:

@@ -1,7 +1,7 @@
 #include "cli/subcommands.h"
 
 #include "cli/subcommand_context.h"
-#include "platform/ns_file_manager.h"
+#include "cli/terminal_text.h"
 #include "store/backup_names.h"
 #include "store/store_paths.h"
 
@@ -10,7 +10,11 @@ namespace velmora {
 namespace {
 
 std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  return "\"" + terminalText(text) + "\"";
+}
+
+bool changesTheStore(Subcommand command) {
+  return command != Subcommand::kList && command != Subcommand::kDiff;
 }
 
 }  // namespace
@@ -25,49 +29,52 @@ void SubcommandContext::warn(std::optional<std::string_view> subject,
                              std::string_view reason) const {
   err_ << "velmora: " << subcommandName(options.command);
   if (subject) err_ << " " << quoted(*subject);
-  err_ << ": " << reason << '\n';
-}
-
-bool SubcommandContext::backupRootPresent() const {
-  if (NSFileManager::defaultManager().fileExistsAtPath(std::string(kBackupRootListingPath))) {
-    return true;
-  }
-  refuse(std::nullopt, "the backup root " + std::string(kBackupRootPath) + " is missing");
-  return false;
+  err_ << ": " << terminalText(reason) << '\n';
 }
 
 std::optional<std::string> SubcommandContext::existingEntry(const std::string& name) const {
-  if (!checkTypedName(name).ok()) {
+  const std::string entry = entryOfBackupName(name);
+  if (!isSingleEntry(entry)) {
     refuse(name, "a backup name cannot hold \"/\"");
     return std::nullopt;
   }
-  const std::string entry = entryOfBackupName(name);
-  if (!NSFileManager::defaultManager().fileExistsAtPath(entryPath(entry))) {
+  const auto attributes = files.attributesOfItemAtPath(entryPath(entry));
+  if (attributes.status().isNotFound()) {
     refuse(name, "there is no backup of that name");
+    return std::nullopt;
+  }
+  if (!attributes.ok()) {
+    refuse(name, attributes.status().message());
     return std::nullopt;
   }
   return entry;
 }
 
 bool SubcommandContext::newNameUsable(const std::string& name) const {
-  if (name.empty()) {
-    refuse(name, "a backup name cannot be empty");
+  if (Status checked = checkBackupName(name, NamePolicy::kCommandLine); !checked.ok()) {
+    refuse(name, checked.message());
     return false;
   }
-  if (!checkTypedName(name).ok()) {
-    refuse(name, "a backup name cannot hold \"/\"");
-    return false;
-  }
-  if (NSFileManager::defaultManager().fileExistsAtPath(entryPath(entryOfBackupName(name)))) {
+  const auto taken = files.attributesOfItemAtPath(entryPath(entryOfBackupName(name)));
+  if (taken.ok()) {
     refuse(name, "that name is taken by a backup");
+    return false;
+  }
+  if (!taken.status().isNotFound()) {
+    refuse(name, taken.status().message());
     return false;
   }
   return true;
 }
 
-int runSubcommand(const CommandLineOptions& options, std::ostream& out, std::ostream& err) {
-  const SubcommandContext context(options, out, err);
-  if (!context.backupRootPresent()) return 1;
+int runSubcommand(const CommandLineOptions& options, BackupStore& store, std::ostream& out,
+                  std::ostream& err) {
+  const SubcommandContext context(options, store, out, err);
+  // What a stopped run left is mended first; a change waits until that has worked.
+  const RecoveryResult recovered = store.recoverInterruptedWork();
+  if (!recovered.status.ok() && !recovered.status.isBusy() && changesTheStore(options.command)) {
+    return context.refuse(std::nullopt, recovered.status.message());
+  }
   switch (options.command) {
     case Subcommand::kList:
       return runList(context);

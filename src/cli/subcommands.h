@@ -3,12 +3,15 @@
 #include <iosfwd>
 
 #include "cli/command_line_options.h"
+#include "store/backup_store.h"
 
 namespace velmora {
 
-// Runs the parsed subcommand against the store on the default file manager: prints only its
-// result on `out`, a one-line reason on `err` when it did not do what was asked. Returns 0,
-// or 1 when it refused or failed. Main thread only.
-int runSubcommand(const CommandLineOptions& options, std::ostream& out, std::ostream& err);
+// Runs the parsed subcommand against the device's store: prints only its result on `out`, a
+// one-line reason on `err` when it did not do what was asked. Returns 0; 1 when it refused
+// or failed; 3 when a restore put the files in place but the home screen was not restarted.
+// Main thread only.
+int runSubcommand(const CommandLineOptions& options, BackupStore& store, std::ostream& out,
+                  std::ostream& err);
 
 }  // namespace velmora

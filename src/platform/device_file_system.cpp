@@ -1,15 +1,16 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -20,19 +21,16 @@ namespace {
 
 // Symbolic links followed while resolving one path, as the kernel allows.
 constexpr int kMaxSymbolicLinks = 40;
-constexpr size_t kCopyBufferSize = 64 * 1024;
 
 class Fd final {
  public:
   Fd() = default;
   explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  ~Fd() { reset(); }
   Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   Fd& operator=(Fd&& other) noexcept {
     if (this != &other) {
-      if (fd_ >= 0) ::close(fd_);
+      reset();
       fd_ = std::exchange(other.fd_, -1);
     }
     return *this;
@@ -40,8 +38,17 @@ class Fd final {
 
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
+  // Closes now and says whether the last writes reached the file.
+  int close() {
+    if (fd_ < 0) return 0;
+    const int result = ::close(std::exchange(fd_, -1));
+    return result == 0 || errno == EINTR ? 0 : errno;
+  }
 
  private:
+  void reset() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
   int fd_ = -1;
 };
 
@@ -54,6 +61,8 @@ Status errorStatus(int error, const std::string& what) {
     case EEXIST:
     case ENOTEMPTY:
       return Status::AlreadyExists(what, reason);
+    case EWOULDBLOCK:
+      return Status::Busy(what, reason);
     default:
       return Status::IOError(what, reason);
   }
@@ -61,6 +70,10 @@ Status errorStatus(int error, const std::string& what) {
 
 Status toStatus(int error, const std::string& what) {
   return error == 0 ? Status::OK() : errorStatus(error, what);
+}
+
+int errnoOf(int result) {
+  return result == 0 ? 0 : errno;
 }
 
 std::deque<std::string> componentsOf(std::string_view path) {
@@ -74,87 +87,27 @@ std::deque<std::string> componentsOf(std::string_view path) {
   return parts;
 }
 
+FileAttributes attributesOf(const struct stat& info) {
+  FileAttributes attributes;
+  attributes.type = S_ISREG(info.st_mode)   ? FileType::kRegular
+                    : S_ISDIR(info.st_mode) ? FileType::kDirectory
+                    : S_ISLNK(info.st_mode) ? FileType::kSymbolicLink
+                                            : FileType::kOther;
+  attributes.size = static_cast<std::uint64_t>(info.st_size);
+  attributes.modificationTime = {static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                                 static_cast<std::int32_t>(info.st_mtim.tv_nsec)};
+  attributes.permissions = info.st_mode & 07777;
+  attributes.owner = info.st_uid;
+  attributes.group = info.st_gid;
+  return attributes;
+}
+
 // Where a path ends up: a folder and one name in it ("." when the path is that folder).
 struct Located {
   int error = 0;
   Fd parent;
   std::string name;
 };
-
-// The names in an open folder, in the order it lists them. Takes its own handle on `folder`.
-struct Names {
-  int error = 0;
-  std::vector<std::string> names;
-};
-Names listFolder(int folder) {
-  Names result;
-  const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (own < 0) return {errno, {}};
-  DIR* dir = ::fdopendir(own);
-  if (!dir) {
-    result.error = errno;
-    ::close(own);
-    return result;
-  }
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (!entry) {
-      result.error = errno;
-      break;
-    }
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") result.names.emplace_back(name);
-  }
-  ::closedir(dir);
-  return result;
-}
-
-struct OpenedFile {
-  int error = 0;
-  Fd fd;
-  struct stat info {};
-};
-// A regular file opened for reading; never blocks on a pipe, never follows the last link.
-OpenedFile openRegularFile(int folder, const std::string& name) {
-  OpenedFile file;
-  file.fd = Fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file.fd.valid()) {
-    file.error = errno;
-  } else if (::fstat(file.fd.get(), &file.info) != 0) {
-    file.error = errno;
-  } else if (!S_ISREG(file.info.st_mode)) {
-    file.error = S_ISDIR(file.info.st_mode) ? EISDIR : EINVAL;
-  }
-  return file;
-}
-
-int writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return 0;
-}
-
-// Reads up to `size` bytes, fewer only at the end of the file.
-ssize_t readSome(int fd, char* buffer, size_t size) {
-  size_t total = 0;
-  while (total < size) {
-    const ssize_t got = ::read(fd, buffer + total, size - total);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (got == 0) break;
-    total += static_cast<size_t>(got);
-  }
-  return static_cast<ssize_t>(total);
-}
 
 struct LinkTarget {
   int error = 0;
@@ -169,243 +122,241 @@ LinkTarget readLink(int folder, const std::string& name) {
   return {0, std::move(target)};
 }
 
-int removeTree(int folder, const std::string& name) {
-  struct stat info {};
-  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  if (!S_ISDIR(info.st_mode)) return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
-  const Fd inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!inner.valid()) return errno;
-  const Names listing = listFolder(inner.get());
-  if (listing.error != 0) return listing.error;
-  for (const auto& entry : listing.names) {
-    if (const int error = removeTree(inner.get(), entry); error != 0) return error;
-  }
-  return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
-}
+class DeviceReadableFile final : public ReadableFile {
+ public:
+  DeviceReadableFile(Fd fd, FileAttributes attributes, std::string what)
+      : fd_(std::move(fd)), attributes_(attributes), what_(std::move(what)) {}
 
-int copyEntry(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);
-
-int copyFile(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName) {
-  const OpenedFile in = openRegularFile(fromFolder, fromName);
-  if (in.error != 0) return in.error;
-  const Fd out(::openat(toFolder, toName.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        in.info.st_mode & 07777));
-  if (!out.valid()) return errno;
-  std::vector<char> buffer(kCopyBufferSize);
-  int error = 0;
-  for (;;) {
-    const ssize_t got = readSome(in.fd.get(), buffer.data(), buffer.size());
-    if (got < 0) {
-      error = errno;
-      break;
+  StatusOr<std::size_t> read(char* buffer, std::size_t size) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_.get(), buffer, size);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) return errorStatus(errno, what_);
     }
-    if (got == 0) break;
-    error = writeAll(out.get(), std::string_view(buffer.data(), static_cast<size_t>(got)));
-    if (error != 0) break;
   }
-  if (error == 0 && ::fsync(out.get()) != 0) error = errno;
-  if (error != 0) ::unlinkat(toFolder, toName.c_str(), 0);
-  return error;
-}
+  const FileAttributes& attributes() const override { return attributes_; }
 
-int copyFolder(int fromFolder, const std::string& fromName, mode_t mode, int toFolder,
-               const std::string& toName) {
-  const Fd in(
-      ::openat(fromFolder, fromName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!in.valid()) return errno;
-  // Listed before the copy is made, so a copy into the folder itself cannot recurse.
-  const Names listing = listFolder(in.get());
-  if (listing.error != 0) return listing.error;
-  if (::mkdirat(toFolder, toName.c_str(), 0700) != 0) return errno;
-  int error = 0;
-  const Fd out(::openat(toFolder, toName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!out.valid()) error = errno;
-  for (size_t i = 0; error == 0 && i < listing.names.size(); ++i) {
-    error = copyEntry(in.get(), listing.names[i], out.get(), listing.names[i]);
-  }
-  if (error == 0 && ::fchmod(out.get(), mode & 07777) != 0) error = errno;
-  if (error != 0) removeTree(toFolder, toName);
-  return error;
-}
+ private:
+  Fd fd_;
+  FileAttributes attributes_;
+  std::string what_;
+};
 
-int copyEntry(int fromFolder, const std::string& fromName, int toFolder,
-              const std::string& toName) {
-  struct stat info {};
-  if (::fstatat(fromFolder, fromName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  if (S_ISREG(info.st_mode)) return copyFile(fromFolder, fromName, toFolder, toName);
-  if (S_ISDIR(info.st_mode))
-    return copyFolder(fromFolder, fromName, info.st_mode, toFolder, toName);
-  if (S_ISLNK(info.st_mode)) {
-    // Links inside a copied folder stay links; nothing they point to is read.
-    const LinkTarget link = readLink(fromFolder, fromName);
-    if (link.error != 0) return link.error;
-    return ::symlinkat(link.target.c_str(), toFolder, toName.c_str()) == 0 ? 0 : errno;
+class DeviceWritableFile final : public WritableFile {
+ public:
+  DeviceWritableFile(Fd fd, std::string what) : fd_(std::move(fd)), what_(std::move(what)) {}
+
+  Status append(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return errorStatus(errno, what_);
+      }
+      bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return Status::OK();
   }
-  return EINVAL;
-}
+  Status sync() override { return toStatus(errnoOf(::fsync(fd_.get())), what_); }
+  Status close() override { return toStatus(fd_.close(), what_); }
+
+ private:
+  Fd fd_;
+  std::string what_;
+};
+
+class DeviceFileLock final : public FileLock {
+ public:
+  explicit DeviceFileLock(Fd fd) : fd_(std::move(fd)) {}
+  ~DeviceFileLock() override { ::flock(fd_.get(), LOCK_UN); }
+
+ private:
+  Fd fd_;
+};
 
 // Handset paths under a host folder, resolved one component at a time from a handle on the
 // root, with symbolic links read and followed as if the root were "/": an absolute target
-// starts again at the root and ".." stops there.
+// starts again at the root and ".." stops there. Every descriptor is close-on-exec, so a
+// command run later inherits none.
 class DeviceFileSystem final : public FileSystem {
  public:
-  explicit DeviceFileSystem(std::string root) : root_(std::move(root)) {}
+  explicit DeviceFileSystem(std::string root) : root_(std::move(root)) {
+    while (root_.size() > 1 && root_.ends_with('/')) root_.pop_back();
+  }
 
   StatusOr<std::vector<std::string>> contentsOfDirectory(const std::string& path) override {
-    const std::string what = "list " + path;
+    const std::string what = "list " + describePath(path);
     Located at = locate(path, true);
-    if (at.error != 0) return {errorStatus(at.error, what)};
-    const Fd folder(::openat(at.parent.get(), at.name.c_str(),
-                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.valid()) return {errorStatus(errno, what)};
-    Names listing = listFolder(folder.get());
-    if (listing.error != 0) return {errorStatus(listing.error, what)};
-    return {Status::OK(), std::move(listing.names)};
+    if (at.error != 0) return errorStatus(at.error, what);
+    const int folder = ::openat(at.parent.get(), at.name.c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return errorStatus(errno, what);
+    DIR* dir = ::fdopendir(folder);
+    if (!dir) {
+      const int error = errno;
+      ::close(folder);
+      return errorStatus(error, what);
+    }
+    std::vector<std::string> names;
+    int error = 0;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir);
+      if (!entry) {
+        error = errno;
+        break;
+      }
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    if (error != 0) return errorStatus(error, what);
+    return names;
   }
 
   StatusOr<FileAttributes> attributesOfItem(const std::string& path) override {
-    const std::string what = "read the attributes of " + path;
+    const std::string what = "read the attributes of " + describePath(path);
     const Located at = locate(path, false);
-    if (at.error != 0) return {errorStatus(at.error, what)};
+    if (at.error != 0) return errorStatus(at.error, what);
     struct stat info {};
     if (::fstatat(at.parent.get(), at.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      return {errorStatus(errno, what)};
+      return errorStatus(errno, what);
     }
-    FileAttributes attributes;
-    attributes.type = S_ISREG(info.st_mode)   ? FileType::kRegular
-                      : S_ISDIR(info.st_mode) ? FileType::kDirectory
-                      : S_ISLNK(info.st_mode) ? FileType::kSymbolicLink
-                                              : FileType::kOther;
-    attributes.size = static_cast<std::uint64_t>(info.st_size);
-    attributes.modificationDate = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds(info.st_mtim.tv_sec) +
-            std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
-    return {Status::OK(), attributes};
+    return attributesOf(info);
   }
 
   Status createDirectory(const std::string& path) override {
-    const std::string what = "create the folder " + path;
+    const std::string what = "create the folder " + describePath(path);
     const Located at = locate(path, false);
     if (at.error != 0) return errorStatus(at.error, what);
-    return toStatus(::mkdirat(at.parent.get(), at.name.c_str(), 0777) == 0 ? 0 : errno, what);
+    return toStatus(errnoOf(::mkdirat(at.parent.get(), at.name.c_str(), 0777)), what);
   }
 
-  Status copyItem(const std::string& source, const std::string& destination) override {
-    const std::string what = "copy " + source + " to " + destination;
-    const Located from = locate(source, true);
-    if (from.error != 0) return errorStatus(from.error, what);
-    const Located to = locate(destination, false);
-    if (to.error != 0) return errorStatus(to.error, what);
-    return toStatus(copyEntry(from.parent.get(), from.name, to.parent.get(), to.name), what);
+  StatusOr<std::unique_ptr<ReadableFile>> openForReading(const std::string& path) override {
+    const std::string what = "read " + describePath(path);
+    const Located at = locate(path, true);
+    if (at.error != 0) return errorStatus(at.error, what);
+    Fd fd(::openat(at.parent.get(), at.name.c_str(),
+                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return errorStatus(errno, what);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return errorStatus(errno, what);
+    if (S_ISDIR(info.st_mode)) return errorStatus(EISDIR, what);
+    if (!S_ISREG(info.st_mode)) return Status::IOError(what, "not a regular file");
+    return std::unique_ptr<ReadableFile>(
+        std::make_unique<DeviceReadableFile>(std::move(fd), attributesOf(info), what));
   }
 
-  Status moveItem(const std::string& source, const std::string& destination) override {
-    const std::string what = "move " + source + " to " + destination;
+  StatusOr<std::unique_ptr<WritableFile>> createFile(const std::string& path,
+                                                     const NewFileOwnership& ownership) override {
+    const std::string what = "write " + describePath(path);
+    const Located at = locate(path, false);
+    if (at.error != 0) return errorStatus(at.error, what);
+    Fd fd(::openat(at.parent.get(), at.name.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.valid()) return errorStatus(errno, what);
+    if (const int error = applyOwnership(fd.get(), ownership); error != 0) {
+      ::unlinkat(at.parent.get(), at.name.c_str(), 0);
+      return errorStatus(error, what);
+    }
+    return std::unique_ptr<WritableFile>(
+        std::make_unique<DeviceWritableFile>(std::move(fd), what));
+  }
+
+  Status renameItem(const std::string& source, const std::string& destination,
+                    bool replace) override {
+    const std::string what = "rename " + describePath(source) + " to " + describePath(destination);
     const Located from = locate(source, false);
     if (from.error != 0) return errorStatus(from.error, what);
     const Located to = locate(destination, false);
     if (to.error != 0) return errorStatus(to.error, what);
-    if (::renameat2(from.parent.get(), from.name.c_str(), to.parent.get(), to.name.c_str(),
-                    RENAME_NOREPLACE) == 0) {
+    const int fromFolder = from.parent.get();
+    const int toFolder = to.parent.get();
+    const char* fromName = from.name.c_str();
+    const char* toName = to.name.c_str();
+    if (replace) return toStatus(errnoOf(::renameat(fromFolder, fromName, toFolder, toName)), what);
+    if (::renameat2(fromFolder, fromName, toFolder, toName, RENAME_NOREPLACE) == 0) {
       return Status::OK();
     }
     if (errno != EINVAL && errno != ENOSYS) return errorStatus(errno, what);
-    // A file system without the no-replace flag: test first, then rename.
-    struct stat info {};
-    if (::fstatat(to.parent.get(), to.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-      return errorStatus(EEXIST, what);
-    }
-    return toStatus(
-        ::renameat(from.parent.get(), from.name.c_str(), to.parent.get(), to.name.c_str()) == 0
-            ? 0
-            : errno,
-        what);
+    return toStatus(renameWithoutFlag(fromFolder, fromName, toFolder, toName), what);
   }
 
-  Status replaceItem(const std::string& path, const std::string& replacement) override {
-    const std::string what = "rename " + replacement + " over " + path;
-    const Located target = locate(path, false);
-    if (target.error != 0) return errorStatus(target.error, what);
-    const Located from = locate(replacement, false);
-    if (from.error != 0) return errorStatus(from.error, what);
-    return toStatus(::renameat(from.parent.get(), from.name.c_str(), target.parent.get(),
-                               target.name.c_str()) == 0
-                        ? 0
-                        : errno,
-                    what);
-  }
-
-  Status removeItem(const std::string& path) override {
-    const std::string what = "remove " + path;
+  Status removeFile(const std::string& path) override {
+    const std::string what = "remove " + describePath(path);
     const Located at = locate(path, false);
     if (at.error != 0) return errorStatus(at.error, what);
-    return toStatus(removeTree(at.parent.get(), at.name), what);
+    return toStatus(errnoOf(::unlinkat(at.parent.get(), at.name.c_str(), 0)), what);
   }
 
-  StatusOr<std::string> contentsOfFile(const std::string& path) override {
-    const std::string what = "read " + path;
-    const Located at = locate(path, true);
-    if (at.error != 0) return {errorStatus(at.error, what)};
-    const OpenedFile file = openRegularFile(at.parent.get(), at.name);
-    if (file.error != 0) return {errorStatus(file.error, what)};
-    std::string contents;
-    std::vector<char> buffer(kCopyBufferSize);
-    for (;;) {
-      const ssize_t got = readSome(file.fd.get(), buffer.data(), buffer.size());
-      if (got < 0) return {errorStatus(errno, what)};
-      if (got == 0) break;
-      contents.append(buffer.data(), static_cast<size_t>(got));
-    }
-    return {Status::OK(), std::move(contents)};
-  }
-
-  Status createFile(const std::string& path, const std::string& contents) override {
-    const std::string what = "create the file " + path;
+  Status removeDirectory(const std::string& path) override {
+    const std::string what = "remove the folder " + describePath(path);
     const Located at = locate(path, false);
     if (at.error != 0) return errorStatus(at.error, what);
-    const Fd out(::openat(at.parent.get(), at.name.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!out.valid()) return errorStatus(errno, what);
-    int error = writeAll(out.get(), contents);
-    if (error == 0 && ::fsync(out.get()) != 0) error = errno;
-    if (error != 0) ::unlinkat(at.parent.get(), at.name.c_str(), 0);
-    return toStatus(error, what);
+    return toStatus(errnoOf(::unlinkat(at.parent.get(), at.name.c_str(), AT_REMOVEDIR)), what);
   }
 
-  StatusOr<bool> contentsEqual(const std::string& path1, const std::string& path2) override {
-    const std::string what = "compare " + path1 + " with " + path2;
-    const Located at1 = locate(path1, true);
-    if (at1.error != 0) return {errorStatus(at1.error, what)};
-    const Located at2 = locate(path2, true);
-    if (at2.error != 0) return {errorStatus(at2.error, what)};
-    const OpenedFile file1 = openRegularFile(at1.parent.get(), at1.name);
-    if (file1.error != 0) return {errorStatus(file1.error, what)};
-    const OpenedFile file2 = openRegularFile(at2.parent.get(), at2.name);
-    if (file2.error != 0) return {errorStatus(file2.error, what)};
-    if (file1.info.st_size != file2.info.st_size) return {Status::OK(), false};
-    std::vector<char> buffer1(kCopyBufferSize), buffer2(kCopyBufferSize);
-    for (;;) {
-      const ssize_t got1 = readSome(file1.fd.get(), buffer1.data(), buffer1.size());
-      if (got1 < 0) return {errorStatus(errno, what)};
-      const ssize_t got2 = readSome(file2.fd.get(), buffer2.data(), buffer2.size());
-      if (got2 < 0) return {errorStatus(errno, what)};
-      if (got1 != got2 ||
-          std::memcmp(buffer1.data(), buffer2.data(), static_cast<size_t>(got1)) != 0) {
-        return {Status::OK(), false};
-      }
-      if (got1 == 0) return {Status::OK(), true};
-    }
-  }
-
-  bool isReadableFile(const std::string& path) override {
+  Status syncDirectory(const std::string& path) override {
+    const std::string what = "sync the folder " + describePath(path);
     const Located at = locate(path, true);
-    if (at.error != 0) return false;
-    return openRegularFile(at.parent.get(), at.name).error == 0;
+    if (at.error != 0) return errorStatus(at.error, what);
+    // A path handle cannot be synced; the folder is opened for reading.
+    const Fd folder(::openat(at.parent.get(), at.name.c_str(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid()) return errorStatus(errno, what);
+    return toStatus(errnoOf(::fsync(folder.get())), what);
+  }
+
+  StatusOr<std::unique_ptr<FileLock>> lockFile(const std::string& path) override {
+    const std::string what = "lock " + describePath(path);
+    const Located at = locate(path, false);
+    if (at.error != 0) return errorStatus(at.error, what);
+    Fd fd(::openat(at.parent.get(), at.name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                   0644));
+    if (!fd.valid()) return errorStatus(errno, what);
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return errorStatus(errno, what);
+    return std::unique_ptr<FileLock>(std::make_unique<DeviceFileLock>(std::move(fd)));
+  }
+
+  std::string describePath(const std::string& path) const override {
+    if (root_ == "/") return path;
+    return path + " (" + root_ + (path == "/" ? "" : path) + ")";
   }
 
  private:
+  static int applyOwnership(int fd, const NewFileOwnership& ownership) {
+    if (::fchmod(fd, ownership.permissions & 07777) != 0) return errno;
+    if (!ownership.owner && !ownership.group) return 0;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return errno;
+    const uid_t owner = ownership.owner.value_or(info.st_uid);
+    const gid_t group = ownership.group.value_or(info.st_gid);
+    if (owner == info.st_uid && group == info.st_gid) return 0;
+    if (::fchown(fd, owner, group) != 0) return errno;
+    // Changing the owner may clear set-id bits; the permissions are put back as asked.
+    return errnoOf(::fchmod(fd, ownership.permissions & 07777));
+  }
+
+  // A rename that never replaces, on a file system without the no-replace flag: a file is
+  // linked under the new name (which fails when it is taken) and unlinked under the old; a
+  // folder first takes the new name as an empty folder, which the rename may replace.
+  static int renameWithoutFlag(int fromFolder, const char* fromName, int toFolder,
+                               const char* toName) {
+    struct stat info {};
+    if (::fstatat(fromFolder, fromName, &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISDIR(info.st_mode)) {
+      if (::linkat(fromFolder, fromName, toFolder, toName, 0) != 0) return errno;
+      return errnoOf(::unlinkat(fromFolder, fromName, 0));
+    }
+    if (::mkdirat(toFolder, toName, 0700) != 0) return errno;
+    if (::renameat(fromFolder, fromName, toFolder, toName) != 0) {
+      const int error = errno;
+      ::unlinkat(toFolder, toName, AT_REMOVEDIR);
+      return error;
+    }
+    return 0;
+  }
+
   // Walks the path from the root. With followLast, a symbolic link in the last place is
   // followed too; a missing last component is no error (the caller may be creating it).
   Located locate(const std::string& path, bool followLast) const {

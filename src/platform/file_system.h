@@ -1,11 +1,14 @@
 #pragma once
 
-#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/file_time.h"
 #include "platform/status.h"
 
 namespace velmora {
@@ -16,38 +19,88 @@ enum class FileType { kRegular, kDirectory, kSymbolicLink, kOther };
 struct FileAttributes {
   FileType type = FileType::kOther;
   std::uint64_t size = 0;
-  std::chrono::system_clock::time_point modificationDate;
+  FileTime modificationTime;
+  // The mode's permission bits (07777), and who owns the object.
+  std::uint32_t permissions = 0;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
 };
 
-// The seam under NSFileManager for every file operation. Paths are handset paths that the
-// file manager has already checked: absolute, "/"-separated, with no "." or ".." component.
-// An implementation decides where such a path lies (DeviceFileSystem maps it under a device
-// root); FileSystemWrapper forwards everything so a test overrides only the call it breaks.
+// The permission bits of a new file, and its owner and group when they must be set (a file
+// that replaces another takes that one's).
+struct NewFileOwnership {
+  std::uint32_t permissions = 0644;
+  std::optional<std::uint32_t> owner;
+  std::optional<std::uint32_t> group;
+};
+
+// A regular file open for reading from its start.
+class ReadableFile {
+ public:
+  virtual ~ReadableFile() = default;
+  // Up to `size` bytes into `buffer`; 0 only at the end of the file.
+  virtual StatusOr<std::size_t> read(char* buffer, std::size_t size) = 0;
+  // The attributes of the open file (of what a link led to, not the link).
+  virtual const FileAttributes& attributes() const = 0;
+};
+
+// A new file being written. Bytes are durable only after sync(); close() reports what the
+// last writes did. Destroying an unclosed file closes it and ignores the outcome.
+class WritableFile {
+ public:
+  virtual ~WritableFile() = default;
+  virtual Status append(std::string_view bytes) = 0;
+  virtual Status sync() = 0;
+  virtual Status close() = 0;
+};
+
+// An advisory lock held until it is destroyed.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+// The seam under NSFileManager for every file operation: a small set of primitives, so that
+// a test can fail or stop at any one of them. Paths are handset paths that the file manager
+// has already checked: absolute, "/"-separated, with no "." or ".." component. An
+// implementation decides where such a path lies (the device file system maps it under a
+// device root; another may reach a handset over the network); FileSystemWrapper forwards
+// everything so a test overrides only the calls it breaks.
 //
-// The semantics are those the store relies on: create makes one level; copy and move never
-// overwrite and change nothing when they fail; replace renames over an existing file; remove
-// takes a folder with everything in it and removes a symbolic link, never what it points to.
+// Errors are NotFound when the object (or a folder on its way) is absent, AlreadyExists
+// when a name is taken, Busy when a lock is held elsewhere, IOError otherwise. Every
+// message names the handset path, and also where it really lies when that differs.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
   // Names directly in the folder, in the file system's order, without "." and "..".
   virtual StatusOr<std::vector<std::string>> contentsOfDirectory(const std::string& path) = 0;
-  // The object at the path itself (a symbolic link is not followed).
+  // The object at the path itself (a symbolic link in the last place is not followed).
   virtual StatusOr<FileAttributes> attributesOfItem(const std::string& path) = 0;
+  // Exactly one level, with default permissions.
   virtual Status createDirectory(const std::string& path) = 0;
-  virtual Status copyItem(const std::string& source, const std::string& destination) = 0;
-  virtual Status moveItem(const std::string& source, const std::string& destination) = 0;
-  // Puts `replacement` at `path` in one step, whether or not something was there.
-  virtual Status replaceItem(const std::string& path, const std::string& replacement) = 0;
-  virtual Status removeItem(const std::string& path) = 0;
-  virtual StatusOr<std::string> contentsOfFile(const std::string& path) = 0;
-  // Makes a new file with the bytes; never overwrites.
-  virtual Status createFile(const std::string& path, const std::string& contents) = 0;
-  // Byte comparison of two files.
-  virtual StatusOr<bool> contentsEqual(const std::string& path1, const std::string& path2) = 0;
-  // True when a regular file is there (a link to one counts) and opens for reading.
-  virtual bool isReadableFile(const std::string& path) = 0;
+  // A regular file, a symbolic link in the last place followed; never blocks on a pipe.
+  virtual StatusOr<std::unique_ptr<ReadableFile>> openForReading(const std::string& path) = 0;
+  // A new regular file; never overwrites and never follows a link in the last place.
+  virtual StatusOr<std::unique_ptr<WritableFile>> createFile(
+      const std::string& path, const NewFileOwnership& ownership) = 0;
+  // Renames in one step. Without `replace` a taken destination fails with AlreadyExists and
+  // nothing moves; with it the destination is replaced.
+  virtual Status renameItem(const std::string& source, const std::string& destination,
+                            bool replace) = 0;
+  // A file or a symbolic link (never what it points to).
+  virtual Status removeFile(const std::string& path) = 0;
+  // An empty folder.
+  virtual Status removeDirectory(const std::string& path) = 0;
+  // Makes the folder's entries (names created, renamed or removed in it) durable.
+  virtual Status syncDirectory(const std::string& path) = 0;
+  // An exclusive advisory lock on the file, made when missing; Busy at once when another
+  // holder has it.
+  virtual StatusOr<std::unique_ptr<FileLock>> lockFile(const std::string& path) = 0;
+  // The path as a person finds it on the machine that holds it ("/tmp/device/var/..." under
+  // a device root), for messages.
+  virtual std::string describePath(const std::string& path) const = 0;
 };
 
 // Handset paths mapped under a host directory, the device root ("/" on the handset itself).
@@ -69,26 +122,31 @@ class FileSystemWrapper : public FileSystem {
   Status createDirectory(const std::string& path) override {
     return target_->createDirectory(path);
   }
-  Status copyItem(const std::string& source, const std::string& destination) override {
-    return target_->copyItem(source, destination);
+  StatusOr<std::unique_ptr<ReadableFile>> openForReading(const std::string& path) override {
+    return target_->openForReading(path);
   }
-  Status moveItem(const std::string& source, const std::string& destination) override {
-    return target_->moveItem(source, destination);
+  StatusOr<std::unique_ptr<WritableFile>> createFile(const std::string& path,
+                                                     const NewFileOwnership& ownership) override {
+    return target_->createFile(path, ownership);
   }
-  Status replaceItem(const std::string& path, const std::string& replacement) override {
-    return target_->replaceItem(path, replacement);
+  Status renameItem(const std::string& source, const std::string& destination,
+                    bool replace) override {
+    return target_->renameItem(source, destination, replace);
   }
-  Status removeItem(const std::string& path) override { return target_->removeItem(path); }
-  StatusOr<std::string> contentsOfFile(const std::string& path) override {
-    return target_->contentsOfFile(path);
+  Status removeFile(const std::string& path) override { return target_->removeFile(path); }
+  Status removeDirectory(const std::string& path) override {
+    return target_->removeDirectory(path);
   }
-  Status createFile(const std::string& path, const std::string& contents) override {
-    return target_->createFile(path, contents);
+  Status syncDirectory(const std::string& path) override { return target_->syncDirectory(path); }
+  StatusOr<std::unique_ptr<FileLock>> lockFile(const std::string& path) override {
+    return target_->lockFile(path);
   }
-  StatusOr<bool> contentsEqual(const std::string& path1, const std::string& path2) override {
-    return target_->contentsEqual(path1, path2);
+  std::string describePath(const std::string& path) const override {
+    return target_->describePath(path);
   }
-  bool isReadableFile(const std::string& path) override { return target_->isReadableFile(path); }
+
+ protected:
+  FileSystem& target() const { return *target_; }
 
  private:
   std::shared_ptr<FileSystem> target_;

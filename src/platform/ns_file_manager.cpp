@@ -1,49 +1,83 @@
 #include "platform/ns_file_manager.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 namespace velmora {
+
+namespace {
+
+constexpr size_t kCopyBufferSize = 256 * 1024;
+
+// Runs `operation` on the checked form of each path, or returns why a path is refused.
+template <typename Operation>
+auto withChecked(const std::string& path, Operation operation)
+    -> decltype(operation(std::string())) {
+  auto checked = normalizeHandsetPath(path);
+  if (!checked.ok()) return checked.status();
+  return operation(*checked);
+}
+
+Status copyBytes(ReadableFile& source, WritableFile& destination) {
+  std::vector<char> buffer(kCopyBufferSize);
+  for (;;) {
+    auto got = source.read(buffer.data(), buffer.size());
+    if (!got.ok()) return got.status();
+    if (*got == 0) return Status::OK();
+    if (Status appended = destination.append(std::string_view(buffer.data(), *got));
+        !appended.ok()) {
+      return appended;
+    }
+  }
+}
+
+// Fills `buffer` from the file unless the file ends first.
+StatusOr<size_t> readFull(ReadableFile& file, std::vector<char>& buffer) {
+  size_t total = 0;
+  while (total < buffer.size()) {
+    auto got = file.read(buffer.data() + total, buffer.size() - total);
+    if (!got.ok()) return got.status();
+    if (*got == 0) break;
+    total += *got;
+  }
+  return total;
+}
+
+}  // namespace
 
 StatusOr<std::string> normalizeHandsetPath(const std::string& path) {
   const std::string what = "use the path \"" + path + "\"";
   if (path.find('\0') != std::string::npos) {
-    return {Status::InvalidArgument(what, "it holds a NUL character")};
+    return Status::InvalidArgument(what, "it holds a NUL character");
   }
-  if (!path.starts_with('/')) return {Status::InvalidArgument(what, "it is not absolute")};
+  if (!path.starts_with('/')) return Status::InvalidArgument(what, "it is not absolute");
   std::string normalized;
   size_t start = 1;
   while (start <= path.size()) {
     const size_t end = std::min(path.find('/', start), path.size());
     const std::string_view part = std::string_view(path).substr(start, end - start);
-    if (part == "..") return {Status::InvalidArgument(what, "it leaves the device root")};
+    if (part == "..") return Status::InvalidArgument(what, "it leaves the device root");
     if (!part.empty() && part != ".") {
       normalized += '/';
       normalized += part;
     }
     start = end + 1;
   }
-  return {Status::OK(), normalized.empty() ? "/" : normalized};
+  return normalized.empty() ? std::string("/") : normalized;
 }
 
-NSFileManager& NSFileManager::defaultManager() {
-  static NSFileManager manager(makeDeviceFileSystem("/"));
-  return manager;
-}
-
-NSFileManager::NSFileManager(std::shared_ptr<FileSystem> fileSystem)
-    : fileSystem_(std::move(fileSystem)) {}
-
-void NSFileManager::setDeviceRoot(std::string root) {
-  fileSystem_ = makeDeviceFileSystem(std::move(root));
-}
-
-void NSFileManager::setFileSystem(std::shared_ptr<FileSystem> fileSystem) {
-  fileSystem_ = std::move(fileSystem);
+std::string parentPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
 }
 
 StatusOr<std::vector<std::string>> NSFileManager::directoryContentsAtPath(
     const std::string& path) const {
-  const auto checked = normalizeHandsetPath(path);
-  if (!checked.ok()) return {checked.status};
-  return fileSystem_->contentsOfDirectory(checked.value);
+  return withChecked(path, [&](const std::string& at) -> StatusOr<std::vector<std::string>> {
+    return fileSystem_->contentsOfDirectory(at);
+  });
 }
 
 bool NSFileManager::fileExistsAtPath(const std::string& path) const {
@@ -51,74 +85,183 @@ bool NSFileManager::fileExistsAtPath(const std::string& path) const {
 }
 
 bool NSFileManager::isReadableFileAtPath(const std::string& path) const {
-  const auto checked = normalizeHandsetPath(path);
-  return checked.ok() && fileSystem_->isReadableFile(checked.value);
+  return checkReadableFileAtPath(path).ok();
+}
+
+Status NSFileManager::checkReadableFileAtPath(const std::string& path) const {
+  return withChecked(path, [&](const std::string& at) -> Status {
+    auto file = fileSystem_->openForReading(at);
+    return file.ok() ? Status::OK() : file.status();
+  });
 }
 
 StatusOr<FileAttributes> NSFileManager::attributesOfItemAtPath(const std::string& path) const {
-  const auto checked = normalizeHandsetPath(path);
-  if (!checked.ok()) return {checked.status};
-  return fileSystem_->attributesOfItem(checked.value);
+  return withChecked(path, [&](const std::string& at) -> StatusOr<FileAttributes> {
+    return fileSystem_->attributesOfItem(at);
+  });
 }
 
 Status NSFileManager::createDirectoryAtPath(const std::string& path) const {
-  const auto checked = normalizeHandsetPath(path);
-  if (!checked.ok()) return checked.status;
-  return fileSystem_->createDirectory(checked.value);
+  return withChecked(path,
+                     [&](const std::string& at) { return fileSystem_->createDirectory(at); });
+}
+
+Status NSFileManager::createDirectoryWithIntermediates(const std::string& path) const {
+  return withChecked(path, [&](const std::string& at) -> Status {
+    const auto existing = fileSystem_->attributesOfItem(at);
+    if (existing.ok()) {
+      if (existing->type == FileType::kDirectory) return Status::OK();
+      return Status::AlreadyExists("create the folder " + fileSystem_->describePath(at),
+                                   "something else is there");
+    }
+    if (!existing.status().isNotFound()) return existing.status();
+    if (at != "/") {
+      if (Status parent = createDirectoryWithIntermediates(parentPath(at)); !parent.ok()) {
+        return parent;
+      }
+    }
+    Status created = fileSystem_->createDirectory(at);
+    if (created.isAlreadyExists()) return Status::OK();
+    if (!created.ok()) return created;
+    return fileSystem_->syncDirectory(parentPath(at));
+  });
 }
 
 Status NSFileManager::copyItemAtPath(const std::string& source,
                                      const std::string& destination) const {
-  const auto from = normalizeHandsetPath(source);
-  if (!from.ok()) return from.status;
-  const auto to = normalizeHandsetPath(destination);
-  if (!to.ok()) return to.status;
-  return fileSystem_->copyItem(from.value, to.value);
+  auto from = normalizeHandsetPath(source);
+  if (!from.ok()) return from.status();
+  auto to = normalizeHandsetPath(destination);
+  if (!to.ok()) return to.status();
+  return copyTree(*from, *to);
+}
+
+Status NSFileManager::copyTree(const std::string& source, const std::string& destination) const {
+  const auto attributes = fileSystem_->attributesOfItem(source);
+  if (!attributes.ok()) return attributes.status();
+  if (attributes->type != FileType::kDirectory) {
+    auto in = fileSystem_->openForReading(source);
+    if (!in.ok()) return in.status();
+    return copyFileAtPath(source, destination, {(*in)->attributes().permissions, {}, {}});
+  }
+  auto names = fileSystem_->contentsOfDirectory(source);
+  if (!names.ok()) return names.status();
+  if (Status made = fileSystem_->createDirectory(destination); !made.ok()) return made;
+  for (const std::string& name : *names) {
+    if (Status copied = copyTree(source + "/" + name, destination + "/" + name); !copied.ok()) {
+      removeTree(destination).ignore();
+      return copied;
+    }
+  }
+  return Status::OK();
+}
+
+Status NSFileManager::copyFileAtPath(const std::string& source, const std::string& destination,
+                                     const NewFileOwnership& ownership) const {
+  auto from = normalizeHandsetPath(source);
+  if (!from.ok()) return from.status();
+  auto to = normalizeHandsetPath(destination);
+  if (!to.ok()) return to.status();
+  auto in = fileSystem_->openForReading(*from);
+  if (!in.ok()) return in.status();
+  auto out = fileSystem_->createFile(*to, ownership);
+  if (!out.ok()) return out.status();
+  Status status = copyBytes(**in, **out);
+  if (status.ok()) status = (*out)->sync();
+  Status closed = (*out)->close();
+  if (status.ok()) status = closed;
+  if (!status.ok()) fileSystem_->removeFile(*to).ignore();
+  return status;
 }
 
 Status NSFileManager::moveItemAtPath(const std::string& source,
                                      const std::string& destination) const {
-  const auto from = normalizeHandsetPath(source);
-  if (!from.ok()) return from.status;
-  const auto to = normalizeHandsetPath(destination);
-  if (!to.ok()) return to.status;
-  return fileSystem_->moveItem(from.value, to.value);
+  auto from = normalizeHandsetPath(source);
+  if (!from.ok()) return from.status();
+  auto to = normalizeHandsetPath(destination);
+  if (!to.ok()) return to.status();
+  return fileSystem_->renameItem(*from, *to, false);
 }
 
 Status NSFileManager::replaceItemAtPath(const std::string& path,
                                         const std::string& replacement) const {
-  const auto target = normalizeHandsetPath(path);
-  if (!target.ok()) return target.status;
-  const auto from = normalizeHandsetPath(replacement);
-  if (!from.ok()) return from.status;
-  return fileSystem_->replaceItem(target.value, from.value);
+  auto target = normalizeHandsetPath(path);
+  if (!target.ok()) return target.status();
+  auto from = normalizeHandsetPath(replacement);
+  if (!from.ok()) return from.status();
+  return fileSystem_->renameItem(*from, *target, true);
 }
 
 Status NSFileManager::removeItemAtPath(const std::string& path) const {
-  const auto checked = normalizeHandsetPath(path);
-  if (!checked.ok()) return checked.status;
-  return fileSystem_->removeItem(checked.value);
+  return withChecked(path, [&](const std::string& at) { return removeTree(at); });
+}
+
+Status NSFileManager::removeTree(const std::string& path) const {
+  const auto attributes = fileSystem_->attributesOfItem(path);
+  if (!attributes.ok()) return attributes.status();
+  if (attributes->type != FileType::kDirectory) return fileSystem_->removeFile(path);
+  auto names = fileSystem_->contentsOfDirectory(path);
+  if (!names.ok()) return names.status();
+  for (const std::string& name : *names) {
+    if (Status removed = removeTree(path + "/" + name); !removed.ok()) return removed;
+  }
+  return fileSystem_->removeDirectory(path);
 }
 
 StatusOr<std::string> NSFileManager::contentsAtPath(const std::string& path) const {
-  const auto checked = normalizeHandsetPath(path);
-  if (!checked.ok()) return {checked.status};
-  return fileSystem_->contentsOfFile(checked.value);
+  return withChecked(path, [&](const std::string& at) -> StatusOr<std::string> {
+    auto in = fileSystem_->openForReading(at);
+    if (!in.ok()) return in.status();
+    std::string contents;
+    contents.reserve((*in)->attributes().size);
+    std::vector<char> buffer(kCopyBufferSize);
+    for (;;) {
+      auto got = (*in)->read(buffer.data(), buffer.size());
+      if (!got.ok()) return got.status();
+      if (*got == 0) return contents;
+      contents.append(buffer.data(), *got);
+    }
+  });
 }
 
-Status NSFileManager::createFileAtPath(const std::string& path, const std::string& contents) const {
-  const auto checked = normalizeHandsetPath(path);
-  if (!checked.ok()) return checked.status;
-  return fileSystem_->createFile(checked.value, contents);
+Status NSFileManager::createFileAtPath(const std::string& path, const std::string& contents,
+                                       const NewFileOwnership& ownership) const {
+  return withChecked(path, [&](const std::string& at) -> Status {
+    auto out = fileSystem_->createFile(at, ownership);
+    if (!out.ok()) return out.status();
+    Status status = (*out)->append(contents);
+    if (status.ok()) status = (*out)->sync();
+    Status closed = (*out)->close();
+    if (status.ok()) status = closed;
+    if (!status.ok()) fileSystem_->removeFile(at).ignore();
+    return status;
+  });
 }
 
 StatusOr<bool> NSFileManager::contentsEqualAtPath(const std::string& path1,
                                                   const std::string& path2) const {
-  const auto first = normalizeHandsetPath(path1);
-  if (!first.ok()) return {first.status};
-  const auto second = normalizeHandsetPath(path2);
-  if (!second.ok()) return {second.status};
-  return fileSystem_->contentsEqual(first.value, second.value);
+  auto first = normalizeHandsetPath(path1);
+  if (!first.ok()) return first.status();
+  auto second = normalizeHandsetPath(path2);
+  if (!second.ok()) return second.status();
+  auto file1 = fileSystem_->openForReading(*first);
+  if (!file1.ok()) return file1.status();
+  auto file2 = fileSystem_->openForReading(*second);
+  if (!file2.ok()) return file2.status();
+  if ((*file1)->attributes().size != (*file2)->attributes().size) return false;
+  std::vector<char> buffer1(kCopyBufferSize), buffer2(kCopyBufferSize);
+  for (;;) {
+    auto got1 = readFull(**file1, buffer1);
+    if (!got1.ok()) return got1.status();
+    auto got2 = readFull(**file2, buffer2);
+    if (!got2.ok()) return got2.status();
+    if (*got1 != *got2 || std::memcmp(buffer1.data(), buffer2.data(), *got1) != 0) return false;
+    if (*got1 < buffer1.size()) return true;
+  }
+}
+
+Status NSFileManager::syncDirectoryAtPath(const std::string& path) const {
+  return withChecked(path, [&](const std::string& at) { return fileSystem_->syncDirectory(at); });
 }
 
 }  // namespace velmora

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,51 +8,64 @@
 
 namespace velmora {
 
-// The file manager: the store's only way to the disk. Takes handset paths
+// The file manager: the platform's file vocabulary over one FileSystem. Takes handset paths
 // ("/var/mobile/Library/Velmora/x.vlmr"), refuses any that is relative, holds a NUL or has a
-// ".." component (nothing is touched), and hands the rest to its FileSystem.
-//
-// defaultManager() is the one the application uses; it starts on the device root "/" and is
-// set up once at start-up (setDeviceRoot, or setFileSystem in tests). Main thread only.
+// ".." component (nothing is touched), and builds its composite operations (copy, remove a
+// tree, whole-file reads and writes) from the seam's primitives, so a fault at any one of
+// them shows. Holds no state of its own; the FileSystem must outlive it. Main thread only.
 class NSFileManager final {
  public:
-  static NSFileManager& defaultManager();
+  explicit NSFileManager(FileSystem& fileSystem) : fileSystem_(&fileSystem) {}
 
-  explicit NSFileManager(std::shared_ptr<FileSystem> fileSystem);
-
-  // Maps every handset path under `root` (a host directory).
-  void setDeviceRoot(std::string root);
-  void setFileSystem(std::shared_ptr<FileSystem> fileSystem);
-  const std::shared_ptr<FileSystem>& fileSystem() const { return fileSystem_; }
+  FileSystem& fileSystem() const { return *fileSystem_; }
 
   // The names directly in the folder in the file system's order, hidden ones included, "."
-  // and ".." left out; an empty list (and the reason) when it is missing or unreadable.
+  // and ".." left out.
   StatusOr<std::vector<std::string>> directoryContentsAtPath(const std::string& path) const;
-  // True when a file, folder or symbolic link exists at the path.
+  // True when a file, folder or symbolic link exists at the path. A failure to look counts
+  // as nothing there; a caller that must tell the two apart asks for the attributes.
   bool fileExistsAtPath(const std::string& path) const;
   // True when a regular file is there and opens for reading (a folder is not).
   bool isReadableFileAtPath(const std::string& path) const;
+  // The same test, with why it failed.
+  Status checkReadableFileAtPath(const std::string& path) const;
   StatusOr<FileAttributes> attributesOfItemAtPath(const std::string& path) const;
   // Exactly one level; an existing path is left as it is (AlreadyExists).
   Status createDirectoryAtPath(const std::string& path) const;
-  // Never overwrite; on failure nothing is left behind.
+  // Every missing folder on the way too; an existing folder is no error.
+  Status createDirectoryWithIntermediates(const std::string& path) const;
+  // A file, with the source's permissions (or a folder of files and folders); never
+  // overwrites; on failure nothing is left behind. The copy is synced before it counts.
   Status copyItemAtPath(const std::string& source, const std::string& destination) const;
+  // A file only, made with the given permissions and owner.
+  Status copyFileAtPath(const std::string& source, const std::string& destination,
+                        const NewFileOwnership& ownership) const;
+  // Never replaces.
   Status moveItemAtPath(const std::string& source, const std::string& destination) const;
   // Renames `replacement` over `path` in one step: a reader sees the old file or the new one.
   Status replaceItemAtPath(const std::string& path, const std::string& replacement) const;
   // A folder goes with everything in it; a symbolic link is removed, not what it points to.
   Status removeItemAtPath(const std::string& path) const;
   StatusOr<std::string> contentsAtPath(const std::string& path) const;
-  // A new file with the bytes; never overwrites.
-  Status createFileAtPath(const std::string& path, const std::string& contents) const;
+  // A new file with the bytes, synced; never overwrites.
+  Status createFileAtPath(const std::string& path, const std::string& contents,
+                          const NewFileOwnership& ownership = {}) const;
   StatusOr<bool> contentsEqualAtPath(const std::string& path1, const std::string& path2) const;
+  // Makes the names made, renamed or removed in the folder durable.
+  Status syncDirectoryAtPath(const std::string& path) const;
 
  private:
-  std::shared_ptr<FileSystem> fileSystem_;
+  Status copyTree(const std::string& source, const std::string& destination) const;
+  Status removeTree(const std::string& path) const;
+
+  FileSystem* fileSystem_;
 };
 
 // The checked, normalised form of a handset path ("/a//b/./c/" gives "/a/b/c"), or why it is
 // refused.
 StatusOr<std::string> normalizeHandsetPath(const std::string& path);
+
+// The folder that holds the path ("/a/b" gives "/a", "/a" gives "/").
+std::string parentPath(const std::string& path);
 
 }  // namespace velmora

@@ -133,15 +133,11 @@ class PlistReader final {
 
 }  // namespace
 
-NSUserDefaults& NSUserDefaults::standardUserDefaults() {
-  static NSUserDefaults defaults(kStandardDefaultsPath);
-  return defaults;
-}
+NSUserDefaults::NSUserDefaults(const NSFileManager& files, std::string path)
+    : files_(&files), path_(std::move(path)) {}
 
-void NSUserDefaults::resetStandardUserDefaults() {
-  NSUserDefaults& defaults = standardUserDefaults();
-  defaults.loaded_ = false;
-  defaults.entries_.clear();
+NSUserDefaults NSUserDefaults::standardUserDefaults(const NSFileManager& files) {
+  return NSUserDefaults(files, kStandardDefaultsPath);
 }
 
 bool NSUserDefaults::boolForKey(const std::string& key) {
@@ -165,9 +161,9 @@ void NSUserDefaults::setBool(bool value, const std::string& key) {
 void NSUserDefaults::load() {
   if (loaded_) return;
   loaded_ = true;
-  const auto text = NSFileManager::defaultManager().contentsAtPath(path_);
+  const auto text = files_->contentsAtPath(path_);
   if (!text.ok()) return;
-  if (auto entries = PlistReader(text.value).entries()) entries_ = std::move(*entries);
+  if (auto entries = PlistReader(*text).entries()) entries_ = std::move(*entries);
 }
 
 void NSUserDefaults::save() const {
@@ -178,11 +174,14 @@ void NSUserDefaults::save() const {
   }
   text += "</dict>\n</plist>\n";
   // A complete new file renamed over the old one: a crash never leaves half a file.
-  const NSFileManager& files = NSFileManager::defaultManager();
   const std::string temporary = path_ + ".new";
-  files.removeItemAtPath(temporary);
-  if (!files.createFileAtPath(temporary, text).ok()) return;
-  if (!files.replaceItemAtPath(path_, temporary).ok()) files.removeItemAtPath(temporary);
+  files_->removeItemAtPath(temporary).ignore();
+  if (!files_->createFileAtPath(temporary, text).ok()) return;
+  if (!files_->replaceItemAtPath(path_, temporary).ok()) {
+    files_->removeItemAtPath(temporary).ignore();
+    return;
+  }
+  files_->syncDirectoryAtPath(parentPath(path_)).ignore();
 }
 
 }  // namespace velmora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -7,11 +9,11 @@
 namespace velmora {
 
 // The outcome of one platform or store operation: success, or an error that says what went
-// wrong and where. Cheap to copy when ok; callers may ignore it (the screen does) or report it
-// (the command line does).
-class Status final {
+// wrong and where. Cheap to copy when ok. A caller that means to drop one says so with
+// `.ignore()`, so no failure is lost by accident.
+class [[nodiscard]] Status final {
  public:
-  enum class Code { kOk, kNotFound, kAlreadyExists, kInvalidArgument, kIOError };
+  enum class Code { kOk, kNotFound, kAlreadyExists, kInvalidArgument, kBusy, kIOError };
 
   Status() = default;
 
@@ -25,6 +27,9 @@ class Status final {
   static Status InvalidArgument(std::string_view what, std::string_view why) {
     return Status(Code::kInvalidArgument, what, why);
   }
+  static Status Busy(std::string_view what, std::string_view why) {
+    return Status(Code::kBusy, what, why);
+  }
   static Status IOError(std::string_view what, std::string_view why) {
     return Status(Code::kIOError, what, why);
   }
@@ -34,11 +39,31 @@ class Status final {
   bool isNotFound() const { return code_ == Code::kNotFound; }
   bool isAlreadyExists() const { return code_ == Code::kAlreadyExists; }
   bool isInvalidArgument() const { return code_ == Code::kInvalidArgument; }
+  bool isBusy() const { return code_ == Code::kBusy; }
   bool isIOError() const { return code_ == Code::kIOError; }
 
   // "what: why", or "OK".
   const std::string& message() const { return message_; }
   std::string toString() const { return ok() ? "OK" : message_; }
+
+  // The same error with more said before it: "context: what: why".
+  Status prefixed(std::string_view context) const {
+    if (ok()) return *this;
+    Status status = *this;
+    status.message_ = std::string(context) + ": " + message_;
+    return status;
+  }
+
+  // The same error with more said after it: "what: why; note".
+  Status withNote(std::string_view note) const {
+    if (ok()) return *this;
+    Status status = *this;
+    status.message_ += "; " + std::string(note);
+    return status;
+  }
+
+  // Drops the outcome on purpose (cleanup whose failure changes nothing for the caller).
+  void ignore() const {}
 
  private:
   Status(Code code, std::string_view what, std::string_view why)
@@ -48,13 +73,45 @@ class Status final {
   std::string message_;
 };
 
-// A value, or the error that kept it from being made.
+// A value, or the error that kept it from being made; a failed one holds no value to read.
 template <typename T>
-struct StatusOr {
-  Status status;
-  T value{};
+class [[nodiscard]] StatusOr final {
+ public:
+  StatusOr(Status status) : status_(std::move(status)) {  // NOLINT: implicit by design
+    if (status_.ok()) status_ = Status::IOError("StatusOr", "made from OK without a value");
+  }
+  StatusOr(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
 
-  bool ok() const { return status.ok(); }
+  bool ok() const { return status_.ok(); }
+  const Status& status() const { return status_; }
+
+  // Reading the value of a failure is a programming error and stops the program.
+  T& value() & {
+    check();
+    return *value_;
+  }
+  const T& value() const& {
+    check();
+    return *value_;
+  }
+  T&& value() && {
+    check();
+    return std::move(*value_);
+  }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+
+  T valueOr(T fallback) const& { return ok() ? *value_ : std::move(fallback); }
+
+ private:
+  void check() const {
+    if (!value_) std::abort();
+  }
+
+  Status status_;
+  std::optional<T> value_;
 };
 
 }  // namespace velmora

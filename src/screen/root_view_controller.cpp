@@ -2,8 +2,6 @@
 
 #include "platform/ns_string.h"
 #include "skin/ui_navigation_bar_category.h"
-#include "store/backup_listing.h"
-#include "store/backup_operations.h"
 #include "store/store_paths.h"
 #include "toolkit/ns_bundle.h"
 #include "toolkit/ui_application.h"
@@ -20,7 +18,7 @@ const std::string kHeaderKey = "Your Velmora Backups";
 
 }  // namespace
 
-RootViewController::RootViewController() {
+RootViewController::RootViewController(BackupStore& store) : store_(store) {
   registerAction("enterEditMode", [this] { enterEditMode(); });
   registerAction("leaveEditMode", [this] { leaveEditMode(); });
   registerAction("setRename", [this] { setRename(); });
@@ -31,7 +29,7 @@ RootViewController::RootViewController() {
 RootViewController::~RootViewController() = default;
 
 void RootViewController::updateArray() {
-  fileList_ = listBackupRoot().entries;
+  fileList_ = store_.listBackups().entries;
   if (tableView_) tableView_->reloadData();
 }
 
@@ -152,7 +150,7 @@ void RootViewController::commitEditingStyle(UITableView&, int32_t editingStyle,
                                             const NSIndexPath& path) {
   if (editingStyle != UITableViewCellEditingStyleDelete) return;
   const auto row = static_cast<size_t>(path.row());
-  if (row < fileList_.size()) deleteBackup(fileList_[row]);
+  if (row < fileList_.size()) store_.deleteBackup(fileList_[row]).ignore();
   if (tableView_) tableView_->deleteRowsAtIndexPaths({path}, UITableViewRowAnimationRight);
   updateArray();
   setNormalModeButtons(UIBarButtonItemStylePlain, Side::left);

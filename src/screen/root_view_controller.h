@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "store/backup_store.h"
 #include "toolkit/ui_action_sheet.h"
 #include "toolkit/ui_alert_view.h"
 #include "toolkit/ui_table_view.h"
@@ -23,6 +24,8 @@ namespace velmora {
 // "backupSpringboard". It tells its alerts apart by their title alone and keeps no
 // reference to any dialog, only the text field of the prompt on screen.
 //
+// It runs every store operation through the store it is given, which must outlive it.
+//
 // Main thread only.
 class RootViewController final : public UIViewController,
                                  public UITableViewDataSource,
@@ -30,7 +33,7 @@ class RootViewController final : public UIViewController,
                                  public UIActionSheetDelegate,
                                  public UIAlertViewDelegate {
  public:
-  RootViewController();
+  explicit RootViewController(BackupStore& store);
   ~RootViewController() override;
 
   const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
@@ -91,10 +94,13 @@ class RootViewController final : public UIViewController,
   // The text of the prompt's field, or none when the field is gone.
   std::optional<std::string> typedName() const;
 
+  BackupStore& store_;
   std::shared_ptr<UITableView> tableView_;
   std::vector<std::string> fileList_;
   std::string backupPath_;
   std::string fullPath_;
+  // The list entry fullPath_ was made from.
+  std::string selectedEntry_;
   // Not owned: the prompt on screen owns its field.
   std::weak_ptr<UITextField> newFileName_;
   int8_t rename_ = 0;

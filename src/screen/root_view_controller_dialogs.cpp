@@ -1,8 +1,6 @@
 #include "platform/ns_log.h"
 #include "platform/ns_string.h"
 #include "screen/root_view_controller.h"
-#include "store/backup_operations.h"
-#include "store/home_screen.h"
 #include "store/store_paths.h"
 
 namespace velmora {
@@ -95,7 +93,8 @@ void RootViewController::didSelectRowAtIndexPath(UITableView& table, const NSInd
   }
   const auto row = static_cast<size_t>(path.row());
   if (row >= fileList_.size()) return;
-  fullPath_ = stringWithFormat(kEntryPathFormat, {fileList_[row]});
+  selectedEntry_ = fileList_[row];
+  fullPath_ = entryPath(selectedEntry_);
 
   if (rename_ == 1) {
     showNamePrompt(kRenameTitle, kRenameMessage, "Rename");
@@ -114,31 +113,32 @@ void RootViewController::willPresentAlertView(UIAlertView& alertView) {
 
 void RootViewController::clickedButtonAtIndex(UIAlertView& alertView, int buttonIndex) {
   if (alertView.title() == kRestoreTitle && buttonIndex == 0) {
-    restoreBackup(fullPath_, backupPath_);
+    const RestoreBackupResult restored = store_.restoreBackup(selectedEntry_);
     updateArray();
     if (tableView_) tableView_->reloadData();
-    restartHomeScreen();
+    // A restore that failed put the old files back: the home screen keeps them running.
+    if (restored.replaced) store_.restartHomeScreen();
   }
   for (const auto& flow : kBackupFlows) {
     if (alertView.title() != flow.nameItTitle) continue;
     if (buttonIndex == 0) {
       showNamePrompt(flow.promptTitle, kNamePromptMessage, "Done");
     } else if (buttonIndex == 1) {
-      createBackup(flow.kind, std::nullopt, backupPath_);
+      store_.createBackup(flow.kind, std::nullopt);
       updateArray();
     }
   }
   for (const auto& flow : kBackupFlows) {
     if (alertView.title() != flow.promptTitle) continue;
     if (buttonIndex == 0) {
-      if (const auto name = typedName()) createBackup(flow.kind, *name, backupPath_);
+      if (const auto name = typedName()) store_.createBackup(flow.kind, *name);
       updateArray();
     } else if (buttonIndex == 1) {
       NSLog("Canceled Name File");
     }
   }
   if (alertView.title() == kRenameTitle && buttonIndex == 0) {
-    if (const auto name = typedName()) renameBackup(fullPath_, *name);
+    if (const auto name = typedName()) store_.renameBackup(selectedEntry_, *name).ignore();
     updateArray();
   }
 }

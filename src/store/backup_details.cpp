@@ -2,42 +2,45 @@
 
 #include <algorithm>
 
-#include "platform/ns_file_manager.h"
-#include "platform/ns_string.h"
 #include "store/backup_names.h"
 
 namespace velmora {
 
-BackupDetails describeBackup(const std::string& entry) {
-  const NSFileManager& files = NSFileManager::defaultManager();
+BackupDetails describeBackup(const NSFileManager& files, const std::string& entry) {
   BackupDetails details;
   details.entry = entry;
   const std::string path = entryPath(entry);
   const auto attributes = files.attributesOfItemAtPath(path);
-  details.status = attributes.status;
-  details.modificationDate = attributes.value.modificationDate;
+  details.status = attributes.status();
+  if (!attributes.ok()) return details;
+  details.modificationTime = attributes->modificationTime;
+  if (attributes->type != FileType::kDirectory) return details;
   for (const LiveFile* file : kLiveFiles) {
-    const auto copy = files.attributesOfItemAtPath(stringWithFormat(file->copyFormat, {path}));
-    if (copy.ok()) details.copies.push_back({file, copy.value.size});
+    const auto copy = files.attributesOfItemAtPath(copyPath(path, *file));
+    if (copy.ok()) details.copies.push_back({file, copy->size});
   }
   return details;
 }
 
-std::vector<LiveFileComparison> compareWithLiveFiles(const std::string& entry) {
-  const NSFileManager& files = NSFileManager::defaultManager();
+std::vector<LiveFileComparison> compareWithLiveFiles(const NSFileManager& files,
+                                                     const std::string& entry) {
   std::vector<LiveFileComparison> comparisons;
   for (const LiveFile* file : kLiveFiles) {
     LiveFileComparison result{file, CopyComparison::kAbsent, {}};
-    const std::string copy = stringWithFormat(file->copyFormat, {entryPath(entry)});
+    const std::string copy = copyPath(entryPath(entry), *file);
     const std::string live(file->livePath);
-    if (files.fileExistsAtPath(copy)) {
-      if (!files.fileExistsAtPath(live)) {
+    const auto copyAttributes = files.attributesOfItemAtPath(copy);
+    if (copyAttributes.ok()) {
+      const auto liveAttributes = files.attributesOfItemAtPath(live);
+      if (liveAttributes.status().isNotFound()) {
         result.comparison = CopyComparison::kDiffers;
       } else {
         const auto equal = files.contentsEqualAtPath(copy, live);
-        result.status = equal.status;
-        result.comparison = equal.value ? CopyComparison::kSame : CopyComparison::kDiffers;
+        result.status = equal.status();
+        result.comparison = equal.ok() && *equal ? CopyComparison::kSame : CopyComparison::kDiffers;
       }
+    } else if (!copyAttributes.status().isNotFound()) {
+      result.status = copyAttributes.status();
     }
     comparisons.push_back(std::move(result));
   }
@@ -51,7 +54,7 @@ std::vector<std::string> safetyBackupsBeyondNewest(const std::vector<DatedEntry>
     return isBackupEntry(dated.entry) && isSafetyBackupName(backupNameOfEntry(dated.entry));
   });
   std::ranges::sort(safety, [](const DatedEntry& a, const DatedEntry& b) {
-    if (a.modificationDate != b.modificationDate) return a.modificationDate > b.modificationDate;
+    if (a.modificationTime != b.modificationTime) return a.modificationTime > b.modificationTime;
     return a.entry > b.entry;
   });
   std::vector<std::string> beyond;

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "platform/ns_date.h"
+#include "platform/file_time.h"
+#include "platform/ns_file_manager.h"
 #include "platform/status.h"
 #include "store/store_paths.h"
 
@@ -14,7 +13,7 @@ namespace velmora {
 
 // Read-only looks at the backups for a caller that reports them (the command line): what a
 // backup holds, how its copies compare with the live files, and which safety backups fall
-// outside the newest ones kept. Main thread, through the default file manager.
+// outside the newest ones kept. Main thread.
 
 struct HeldCopy {
   const LiveFile* file = nullptr;
@@ -23,13 +22,13 @@ struct HeldCopy {
 
 struct BackupDetails {
   std::string entry;
-  // The entry's own modification time (a folder's changes when a copy is added to it).
   Status status;
-  TimePoint modificationDate;
+  // The entry's own modification time (a folder's changes when a copy is added to it).
+  FileTime modificationTime;
   // The live files whose copies the backup holds, in restore order.
   std::vector<HeldCopy> copies;
 };
-BackupDetails describeBackup(const std::string& entry);
+BackupDetails describeBackup(const NSFileManager& files, const std::string& entry);
 
 enum class CopyComparison { kSame, kDiffers, kAbsent };
 
@@ -41,14 +40,16 @@ struct LiveFileComparison {
 };
 // For each live file: the backup's copy byte for byte against it (a missing live file
 // differs from a present copy).
-std::vector<LiveFileComparison> compareWithLiveFiles(const std::string& entry);
+std::vector<LiveFileComparison> compareWithLiveFiles(const NSFileManager& files,
+                                                     const std::string& entry);
 
 struct DatedEntry {
   std::string entry;
-  TimePoint modificationDate;
+  FileTime modificationTime;
 };
-// The safety backups ("BACKUP_" names) beyond the `keep` newest by modification time, oldest
-// first; no other entry is ever chosen. Equal times are ordered by name.
+// The safety backups (named "BACKUP_" + a date stamp) beyond the `keep` newest by
+// modification time, oldest first; no other entry is ever chosen. Equal times are ordered by
+// name.
 std::vector<std::string> safetyBackupsBeyondNewest(const std::vector<DatedEntry>& entries,
                                                    size_t keep);
 

@@ -1,9 +1,47 @@
 #include "store/backup_names.h"
 
+#include <algorithm>
+
 #include "platform/ns_string.h"
 #include "store/store_paths.h"
 
 namespace velmora {
+
+namespace {
+
+constexpr size_t kMaxEntryBytes = 255;
+
+bool isControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7f;
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// "Mmm DDth HH:MM.SS", the date stamp's shape, with a real month and ranges.
+bool isDateStamp(std::string_view text) {
+  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  if (text.size() != 17) return false;
+  const std::string_view month = text.substr(0, 3);
+  bool knownMonth = false;
+  for (size_t i = 0; i < kMonths.size(); i += 3) knownMonth |= kMonths.substr(i, 3) == month;
+  if (!knownMonth) return false;
+  const std::string_view shape = "... ..th ..:.....";
+  for (size_t i = 3; i < shape.size(); ++i) {
+    if (shape[i] == '.' && i != 14) {
+      if (!isDigit(text[i])) return false;
+    } else if (text[i] != shape[i]) {
+      return false;
+    }
+  }
+  const auto number = [&](size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+  return number(4) >= 1 && number(4) <= 31 && number(9) <= 23 && number(12) <= 59 &&
+         number(15) <= 59;
+}
+
+}  // namespace
 
 bool isBackupEntry(std::string_view entry) {
   return pathExtension(entry) == kBackupExtension;
@@ -17,26 +55,45 @@ std::string entryOfBackupName(std::string_view name) {
   return std::string(name) + "." + std::string(kBackupExtension);
 }
 
-bool isSafetyBackupName(std::string_view name) {
-  return name.starts_with(kSafetyBackupPrefix);
-}
-
-Status checkTypedName(std::string_view typedName) {
-  if (typedName.find('/') != std::string_view::npos) {
-    return Status::InvalidArgument("use the name \"" + std::string(typedName) + "\"",
-                                   "a name cannot hold \"/\"");
+Status checkBackupName(std::string_view name, NamePolicy policy) {
+  const std::string what = "use the name \"" + std::string(name) + "\"";
+  if (name.find('/') != std::string_view::npos) {
+    return Status::InvalidArgument(what, "a name cannot hold \"/\"");
+  }
+  if (std::ranges::any_of(name, isControl)) {
+    return Status::InvalidArgument(what, "a name cannot hold a control character");
+  }
+  if (policy == NamePolicy::kScreen) return Status::OK();
+  if (name.find_first_not_of(' ') == std::string_view::npos) {
+    return Status::InvalidArgument(what, "a name cannot be empty or only spaces");
+  }
+  if (name == "." || name == "..") return Status::InvalidArgument(what, "not a usable name");
+  if (entryOfBackupName(name).size() > kMaxEntryBytes) {
+    return Status::InvalidArgument(what, "a name cannot be longer than 250 bytes");
   }
   return Status::OK();
 }
 
-std::string entryPath(std::string_view entry) {
-  return stringWithFormat(kEntryPathFormat, {entry});
+bool isSingleEntry(std::string_view entry) {
+  return !entry.empty() && entry != "." && entry != ".." &&
+         entry.find('/') == std::string_view::npos && entry.find('\0') == std::string_view::npos;
 }
 
-std::string safetyFolderPath(std::string_view backupPath, std::string_view stamp, int attempt) {
-  if (attempt <= 1) return stringWithFormat(kSafetyFolderFormat, {backupPath, stamp});
-  return stringWithFormat(kSafetyFolderFormat,
-                          {backupPath, std::string(stamp) + " " + std::to_string(attempt)});
+bool isSafetyBackupName(std::string_view name) {
+  if (!name.starts_with(kSafetyBackupPrefix)) return false;
+  name.remove_prefix(kSafetyBackupPrefix.size());
+  if (!isDateStamp(name.substr(0, 17))) return false;
+  const std::string_view attempt = name.substr(std::min<size_t>(17, name.size()));
+  if (attempt.empty()) return true;
+  // " 2", " 3", ...: what a second restore in the same second adds.
+  return attempt.size() >= 2 && attempt[0] == ' ' && attempt[1] >= '1' && attempt[1] <= '9' &&
+         std::ranges::all_of(attempt.substr(1), isDigit);
+}
+
+std::string safetyBackupName(std::string_view stamp, int attempt) {
+  std::string name = std::string(kSafetyBackupPrefix) + std::string(stamp);
+  if (attempt > 1) name += " " + std::to_string(attempt);
+  return name;
 }
 
 }  // namespace velmora

@@ -7,24 +7,28 @@
 
 namespace velmora {
 
-// Pure functions on backup folder names ("v1.2.vlmr") and backup names ("v1.2").
+// Pure functions on backup folder names ("v1.2.vlmr"), backup names ("v1.2") and the
+// naming policy both callers share.
 
 // True when the entry's extension (after its last ".") is exactly "vlmr"; ".vlmr" counts.
 bool isBackupEntry(std::string_view entry);
 // The entry less its final ".vlmr"; ".vlmr" gives the empty name.
 std::string backupNameOfEntry(std::string_view entry);
 std::string entryOfBackupName(std::string_view name);
-// Safety backups, the folders restores make, are named "BACKUP_" + date stamp.
+
+// Who names a backup. The screen takes a typed name as it is; the command line also refuses
+// names a person cannot have meant or that the file system cannot hold.
+enum class NamePolicy { kScreen, kCommandLine };
+// Every name must stay one path component and print as one line: no "/" and no control
+// character. The command line also refuses an empty or all-space name, "." and "..", and one
+// whose entry would exceed 255 bytes.
+Status checkBackupName(std::string_view name, NamePolicy policy);
+// True when the entry can be one listed in the backup root: one component, not "." or "..".
+bool isSingleEntry(std::string_view entry);
+
+// Safety backups are named "BACKUP_" + a date stamp ("BACKUP_Mar 03th 09:05.07"), then " 2",
+// " 3"... when a restore in the same second finds the name taken. Only such names count.
 bool isSafetyBackupName(std::string_view name);
-
-// A typed name is used unchanged but must stay one path component: "/" is refused.
-Status checkTypedName(std::string_view typedName);
-
-// The path of a list entry: "/var/mobile/Library/Velmora/<entry>".
-std::string entryPath(std::string_view entry);
-
-// The safety folder for `stamp` under `backupPath`; attempt 1 is "BACKUP_<stamp>.vlmr", a
-// later attempt n is "BACKUP_<stamp> n.vlmr".
-std::string safetyFolderPath(std::string_view backupPath, std::string_view stamp, int attempt);
+std::string safetyBackupName(std::string_view stamp, int attempt);
 
 }  // namespace velmora

@@ -1,13 +1,9 @@
 #include "store/date_stamp.h"
 
-#include "platform/ns_date.h"
-
 namespace velmora {
 
-std::string makeDateStamp() {
-  return NSDate::dateWithTimeIntervalSinceNow(0)
-      .dateWithCalendarFormat("%b %dth %H:%M.%S")
-      .description();
+std::string makeDateStamp(const Clock& clock) {
+  return NSDate(clock.now()).dateWithCalendarFormat("%b %dth %H:%M.%S").description();
 }
 
 }  // namespace velmora

@@ -1,34 +1,28 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace velmora {
 
-// The store's fixed handset paths, in the forms its operations write them.
+// The store's fixed handset paths, and the one place that builds paths from entries, backup
+// names and live files.
 
 // The backup root with a final "/": listing it, and its test and creation at launch.
 inline constexpr std::string_view kBackupRootListingPath = "/var/mobile/Library/Velmora/";
-// Without the final "/": the screen's backupPath, parent of new and safety folders.
+// Without the final "/": the screen's backupPath, parent of every backup folder.
 inline constexpr std::string_view kBackupRootPath = "/var/mobile/Library/Velmora";
-// Filled with a list entry: the selected backup, and what deleteBackup removes.
-inline constexpr std::string_view kEntryPathFormat = "/var/mobile/Library/Velmora/%@";
-// Filled with a typed name: where renameBackup moves a folder.
-inline constexpr std::string_view kRenamedFolderFormat = "/var/mobile/Library/Velmora/%@.vlmr";
-// Filled with the backup root and a backup name or stamp.
-inline constexpr std::string_view kBackupFolderFormat = "%@/%@.vlmr";
-inline constexpr std::string_view kSafetyFolderFormat = "%@/BACKUP_%@.vlmr";
+inline constexpr std::string_view kPreferencesPath = "/var/mobile/Library/Preferences";
 
 inline constexpr std::string_view kBackupExtension = "vlmr";
 inline constexpr std::string_view kSafetyBackupPrefix = "BACKUP_";
-inline constexpr std::string_view kPreferencesPath = "/var/mobile/Library/Preferences";
 
 // One of the two live files a backup copies and a restore replaces.
 struct LiveFile {
   std::string_view livePath;
-  // Its name inside a backup folder, and the format filled with a folder's path.
+  // Its name inside a backup folder.
   std::string_view fileName;
-  std::string_view copyFormat;
   // Logged when a restore replaces it.
   std::string_view replacingLogLine;
 };
@@ -36,16 +30,32 @@ struct LiveFile {
 inline constexpr LiveFile kLayoutFile{
     "/var/mobile/Library/Preferences/com.apple.springboard.plist",
     "com.apple.springboard.plist",
-    "%@/com.apple.springboard.plist",
     "Replacing SpringBoard",
 };
 inline constexpr LiveFile kStackFile{
     "/var/mobile/Library/Preferences/com.quillfen.stack.entries.plist",
     "com.quillfen.stack.entries.plist",
-    "%@/com.quillfen.stack.entries.plist",
     "Replacing Stack Entries",
 };
 // Both, in restore order.
 inline constexpr std::array<const LiveFile*, 2> kLiveFiles{&kLayoutFile, &kStackFile};
+
+// "/var/mobile/Library/Velmora/<entry>": a listed backup folder.
+std::string entryPath(std::string_view entry);
+// "<folder>/<file name>": a live file's copy in a backup folder.
+std::string copyPath(std::string_view folderPath, const LiveFile& file);
+
+// Work in progress lies under names the listing never shows: hidden, and not ending in
+// ".vlmr". A run that is killed leaves them, and the next one removes them.
+// "/var/mobile/Library/Velmora/.<name>.partial": a folder or file being built.
+std::string partialPath(std::string_view name);
+// "<live path>.restoring": a backup's copy written beside the live file it replaces.
+std::string restoringPath(const LiveFile& file);
+// True for the names partialPath gives.
+bool isPartialName(std::string_view name);
+// The lock that orders the changes of several processes, and the record of a restore that
+// is replacing the live files.
+std::string lockPath();
+std::string restoreJournalPath();
 
 }  // namespace velmora

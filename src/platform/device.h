@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/command_runner.h"
+#include "platform/file_system.h"
+
+namespace velmora {
+
+// A handset as the program reaches it: its files, a way to run commands on it, and how a
+// person names it ("local", "root@phone.local:22"). Nothing above this knows which kind of
+// device it has.
+struct Device {
+  std::shared_ptr<FileSystem> fileSystem;
+  std::shared_ptr<CommandRunner> commandRunner;
+  std::string name;
+  bool local = true;
+};
+
+// Handset paths under `root` on this machine, commands through this machine's shell.
+Device makeLocalDevice(std::string root);
+
+}  // namespace velmora

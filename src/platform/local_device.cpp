@@ -1,0 +1,9 @@
+#include "platform/device.h"
+
+namespace velmora {
+
+Device makeLocalDevice(std::string root) {
+  return {makeDeviceFileSystem(std::move(root)), makeShellCommandRunner(), "local", true};
+}
+
+}  // namespace velmora

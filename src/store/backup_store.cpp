@@ -1,0 +1,102 @@
+#include "store/backup_store.h"
+
+#include <thread>
+
+#include "platform/ns_log.h"
+#include "platform/ns_string.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr auto kLockRetryInterval = std::chrono::milliseconds(25);
+
+std::vector<std::string> outputLines(const std::string& output) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < output.size()) {
+    size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    if (end > start) lines.push_back(output.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+BackupStore::BackupStore(const StoreOptions& options)
+    : files_(options.fileSystem),
+      clock_(options.clock),
+      commandRunner_(options.commandRunner),
+      restartCommand_(options.restartCommand),
+      lockWait_(options.lockWait) {}
+
+Status BackupStore::logFailure(std::string_view operation, const Status& status) const {
+  if (!status.ok()) NSLog(std::string(operation) + " failed: " + status.message());
+  return status;
+}
+
+StatusOr<std::unique_ptr<FileLock>> BackupStore::lock() {
+  const auto deadline = std::chrono::steady_clock::now() + lockWait_;
+  for (;;) {
+    auto held = files_.fileSystem().lockFile(lockPath());
+    if (held.ok() || !held.status().isBusy()) {
+      if (held.status().isNotFound()) {
+        return Status::NotFound(
+            "use the backup root " + files_.fileSystem().describePath(std::string(kBackupRootPath)),
+            "it does not exist");
+      }
+      return held;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return Status::Busy("change the backups",
+                          "the device is busy: another velmora process is changing them");
+    }
+    std::this_thread::sleep_for(kLockRetryInterval);
+  }
+}
+
+StatusOr<bool> BackupStore::createBackupRootIfMissing() {
+  const std::string root(kBackupRootListingPath);
+  const auto existing = files_.attributesOfItemAtPath(root);
+  if (existing.ok()) return false;
+  if (!existing.status().isNotFound()) {
+    return logFailure("Checking the Velmora directory", existing.status());
+  }
+  if (Status made = files_.createDirectoryWithIntermediates(root); !made.ok()) {
+    return logFailure("Creating the Velmora directory", made);
+  }
+  NSLog("Created Velmora Directory");
+  return true;
+}
+
+BackupListing BackupStore::listBackups() const {
+  auto contents = files_.directoryContentsAtPath(std::string(kBackupRootListingPath));
+  if (!contents.ok()) {
+    if (contents.status().isNotFound()) return {};
+    return {contents.status(), {}};
+  }
+  return {Status::OK(), pathsMatchingExtensions(*contents, {std::string(kBackupExtension)})};
+}
+
+RestartResult BackupStore::restartHomeScreen() {
+  RestartResult result;
+  auto outcome = commandRunner_.run(restartCommand_);
+  if (!outcome.ok()) {
+    result.status = logFailure("Restarting the home screen", outcome.status());
+  } else {
+    result.exitStatus = outcome->exitStatus;
+    for (const std::string& line : outputLines(outcome->output)) {
+      NSLog("Restart command: " + line);
+    }
+    if (result.exitStatus != 0) {
+      NSLog("Restart command \"" + restartCommand_ + "\" exited with status " +
+            std::to_string(result.exitStatus));
+    }
+  }
+  NSLog("Killing SpringBoard");
+  return result;
+}
+
+}  // namespace velmora

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/command_runner.h"
+#include "platform/file_system.h"
+#include "platform/ns_file_manager.h"
+#include "platform/status.h"
+#include "store/backup_kind.h"
+#include "store/backup_names.h"
+#include "store/store_paths.h"
+
+namespace velmora {
+
+struct RestoreJournal;
+
+inline constexpr const char* kDefaultRestartCommand = "killall SpringBoard";
+
+// What a store is built from. The file system, clock and command runner must outlive it.
+struct StoreOptions {
+  FileSystem& fileSystem;
+  const Clock& clock;
+  CommandRunner& commandRunner;
+  std::string restartCommand = kDefaultRestartCommand;
+  // How long a change waits for another process's lock before it reports the device busy.
+  std::chrono::milliseconds lockWait{2000};
+};
+
+// The backup root read afresh: its backup folder names, extension included, in the order the
+// file system lists them (nothing sorted). A missing root gives no names and no error.
+struct BackupListing {
+  Status status;
+  std::vector<std::string> entries;
+};
+
+// What the screen and the command line ask of a new backup when its name is taken or a live
+// file is missing.
+struct CreatePolicy {
+  // The screen adds the copies a taken folder lacks; the command line refuses the name.
+  bool mergeIntoTakenName = true;
+  // The command line refuses when a live file of the kind is missing; the screen copies
+  // those there are.
+  bool requireEveryLiveFile = false;
+  NamePolicy names = NamePolicy::kScreen;
+};
+
+enum class CopyResult { kCopied, kAlreadyThere, kNoLiveFile };
+struct CopyOutcome {
+  const LiveFile* file = nullptr;
+  CopyResult result = CopyResult::kCopied;
+};
+
+struct CreateBackupResult {
+  // OK when the backup is whole and listed; otherwise nothing of it is left.
+  Status status;
+  std::string entry;
+  std::string folderPath;
+  // The name was taken and the folder kept what it had.
+  bool merged = false;
+  std::vector<CopyOutcome> copies;
+};
+
+struct RestoreBackupResult {
+  // OK when every copy the backup holds is in place. A failure before the first replacement
+  // changed nothing; one after it was rolled back from the safety folder, and says so.
+  Status status;
+  // True only when the live files are now the backup's: the home screen may be restarted.
+  bool replaced = false;
+  // The safety folder that holds the replaced live files; empty when none was kept.
+  std::string safetyFolderPath;
+  std::vector<const LiveFile*> replacedFiles;
+};
+
+struct RestartResult {
+  // An error when the command could not be run.
+  Status status;
+  int exitStatus = -1;
+  bool succeeded() const { return status.ok() && exitStatus == 0; }
+};
+
+// What a launch or command found left by a run that was stopped half way.
+struct RecoveryResult {
+  Status status;
+  std::vector<std::string> removed;
+  bool rolledBackRestore = false;
+};
+
+// The backup store: every operation on the backups, for the screen and the command line
+// alike, over one file system, clock and command runner. Each change holds the device's lock
+// while it runs and is whole or nothing: folders and files are built under names the listing
+// never shows, synced, renamed into place and their folders synced. Every failure is logged
+// with what failed and why, and returned. Main thread only.
+class BackupStore final {
+ public:
+  explicit BackupStore(const StoreOptions& options);
+
+  const NSFileManager& fileManager() const { return files_; }
+  const std::string& restartCommand() const { return restartCommand_; }
+
+  // Makes the backup root with any missing parents when nothing is there; true when it had
+  // to ("Created Velmora Directory" is logged only when it was made).
+  StatusOr<bool> createBackupRootIfMissing();
+  // Removes what an interrupted run left and rolls back a restore stopped half way.
+  RecoveryResult recoverInterruptedWork();
+
+  BackupListing listBackups() const;
+
+  // Makes "<name>.vlmr", name being the typed name or else the date stamp, with the kind's
+  // live files.
+  CreateBackupResult createBackup(BackupKind kind, const std::optional<std::string>& typedName,
+                                  const CreatePolicy& policy = {});
+  // Saves the live files the backup at `entry` replaces into a new safety folder, then puts
+  // its copies in place.
+  RestoreBackupResult restoreBackup(const std::string& entry);
+  // Gives the backup the name `newName`; a taken name moves nothing.
+  Status renameBackup(const std::string& entry, const std::string& newName,
+                      NamePolicy policy = NamePolicy::kScreen);
+  // Removes the backup with everything in it (a symbolic link itself, never its target).
+  Status deleteBackup(const std::string& entry);
+  // Runs the restart command, logs its output, then logs "Killing SpringBoard".
+  RestartResult restartHomeScreen();
+
+ private:
+  StatusOr<std::unique_ptr<FileLock>> lock();
+  Status logFailure(std::string_view operation, const Status& status) const;
+
+  CreateBackupResult createBackupLocked(BackupKind kind,
+                                        const std::optional<std::string>& typedName,
+                                        const CreatePolicy& policy);
+  Status buildNewBackup(const std::string& folderPath, const std::string& name,
+                        BackupKind kind, const CreatePolicy& policy,
+                        std::vector<CopyOutcome>& copies);
+  Status mergeIntoBackup(const std::string& folderPath, const std::string& name,
+                         BackupKind kind, std::vector<CopyOutcome>& copies);
+  RestoreBackupResult restoreBackupLocked(const std::string& entry);
+  StatusOr<std::string> saveIntoSafetyFolder(const std::vector<const LiveFile*>& files);
+  Status rollBack(const RestoreJournal& journal);
+  // Takes a folder out of the listing in one step, then removes it.
+  Status discardFolder(const std::string& folder);
+  void recoverRestore(RecoveryResult& result);
+  void removeLeftover(const std::string& path, RecoveryResult& result);
+
+  NSFileManager files_;
+  const Clock& clock_;
+  CommandRunner& commandRunner_;
+  std::string restartCommand_;
+  std::chrono::milliseconds lockWait_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,171 @@
+#include "platform/ns_log.h"
+#include "store/backup_store.h"
+#include "store/date_stamp.h"
+
+namespace velmora {
+
+namespace {
+
+// Where each create flow writes its log line; the flows differ, and users read these lines.
+enum class CreateLogLine { kNone, kPathBeforeCreate, kBackupPathAfterCreate };
+
+CreateLogLine createLogLine(BackupKind kind, bool typed) {
+  switch (kind) {
+    case BackupKind::All:
+      return typed ? CreateLogLine::kNone : CreateLogLine::kBackupPathAfterCreate;
+    case BackupKind::HomeScreen:
+      return typed ? CreateLogLine::kPathBeforeCreate : CreateLogLine::kBackupPathAfterCreate;
+    case BackupKind::Stacks:
+      return typed ? CreateLogLine::kPathBeforeCreate : CreateLogLine::kNone;
+  }
+  return CreateLogLine::kNone;
+}
+
+// Whether the live file is there; an error other than its absence is a failure, never a
+// reason to leave it out.
+StatusOr<bool> liveFileExists(const NSFileManager& files, const LiveFile& file) {
+  const auto attributes = files.attributesOfItemAtPath(std::string(file.livePath));
+  if (attributes.ok()) return true;
+  if (attributes.status().isNotFound()) return false;
+  return attributes.status();
+}
+
+}  // namespace
+
+CreateBackupResult BackupStore::createBackup(BackupKind kind,
+                                             const std::optional<std::string>& typedName,
+                                             const CreatePolicy& policy) {
+  CreateBackupResult result;
+  if (typedName) {
+    result.status = checkBackupName(*typedName, policy.names);
+    if (!result.status.ok()) {
+      logFailure("Backup", result.status).ignore();
+      return result;
+    }
+  }
+  if (Status root = createBackupRootIfMissing().status(); !root.ok()) {
+    result.status = root;
+    return result;
+  }
+  auto held = lock();
+  if (!held.ok()) {
+    result.status = logFailure("Backup", held.status());
+    return result;
+  }
+  return createBackupLocked(kind, typedName, policy);
+}
+
+CreateBackupResult BackupStore::createBackupLocked(BackupKind kind,
+                                                   const std::optional<std::string>& typedName,
+                                                   const CreatePolicy& policy) {
+  CreateBackupResult result;
+  const std::string name = typedName ? *typedName : makeDateStamp(clock_);
+  result.entry = entryOfBackupName(name);
+  result.folderPath = entryPath(result.entry);
+  const CreateLogLine logLine = createLogLine(kind, typedName.has_value());
+  if (logLine == CreateLogLine::kPathBeforeCreate) NSLog(result.folderPath);
+
+  const auto existing = files_.attributesOfItemAtPath(result.folderPath);
+  if (existing.ok()) {
+    if (!policy.mergeIntoTakenName) {
+      result.status = Status::AlreadyExists("back up to " + result.folderPath,
+                                            "that name is taken by a backup");
+    } else if (existing->type != FileType::kDirectory) {
+      result.status = Status::AlreadyExists("back up to " + result.folderPath,
+                                            "something that is not a folder has that name");
+    } else {
+      result.merged = true;
+      result.status = mergeIntoBackup(result.folderPath, result.entry, kind, result.copies);
+    }
+  } else if (existing.status().isNotFound()) {
+    result.status = buildNewBackup(result.folderPath, result.entry, kind, policy, result.copies);
+  } else {
+    result.status = existing.status();
+  }
+  if (!result.status.ok()) {
+    result.copies.clear();
+    logFailure("Backup", result.status).ignore();
+    return result;
+  }
+  if (logLine == CreateLogLine::kBackupPathAfterCreate) {
+    NSLog("Backup Path Path = " + result.folderPath);
+  }
+  return result;
+}
+
+Status BackupStore::buildNewBackup(const std::string& folderPath, const std::string& entry,
+                                   BackupKind kind, const CreatePolicy& policy,
+                                   std::vector<CopyOutcome>& copies) {
+  const std::string partial = partialPath(entry);
+  if (files_.fileExistsAtPath(partial)) {
+    if (Status removed = files_.removeItemAtPath(partial); !removed.ok()) return removed;
+  }
+  if (Status made = files_.createDirectoryAtPath(partial); !made.ok()) return made;
+  const auto fail = [&](Status status) {
+    files_.removeItemAtPath(partial).ignore();
+    return status;
+  };
+  bool copiedAny = false;
+  for (const LiveFile* file : liveFilesOf(kind)) {
+    const auto exists = liveFileExists(files_, *file);
+    if (!exists.ok()) return fail(exists.status());
+    if (!*exists && !policy.requireEveryLiveFile) {
+      copies.push_back({file, CopyResult::kNoLiveFile});
+      continue;
+    }
+    Status copied = files_.copyItemAtPath(std::string(file->livePath), copyPath(partial, *file));
+    if (!copied.ok()) return fail(copied);
+    copies.push_back({file, CopyResult::kCopied});
+    copiedAny = true;
+  }
+  if (!copiedAny) {
+    return fail(Status::NotFound("back up to " + folderPath, "there is no live file to copy"));
+  }
+  if (Status synced = files_.syncDirectoryAtPath(partial); !synced.ok()) return fail(synced);
+  if (Status placed = files_.moveItemAtPath(partial, folderPath); !placed.ok()) {
+    return fail(placed);
+  }
+  return files_.syncDirectoryAtPath(std::string(kBackupRootPath));
+}
+
+Status BackupStore::mergeIntoBackup(const std::string& folderPath, const std::string& entry,
+                                    BackupKind kind, std::vector<CopyOutcome>& copies) {
+  std::vector<std::string> added;
+  const auto fail = [&](Status status) {
+    for (const std::string& path : added) files_.removeItemAtPath(path).ignore();
+    if (!added.empty()) files_.syncDirectoryAtPath(folderPath).ignore();
+    return status;
+  };
+  for (const LiveFile* file : liveFilesOf(kind)) {
+    const std::string destination = copyPath(folderPath, *file);
+    const auto there = files_.attributesOfItemAtPath(destination);
+    if (there.ok()) {
+      copies.push_back({file, CopyResult::kAlreadyThere});
+      continue;
+    }
+    if (!there.status().isNotFound()) return fail(there.status());
+    const auto exists = liveFileExists(files_, *file);
+    if (!exists.ok()) return fail(exists.status());
+    if (!*exists) {
+      copies.push_back({file, CopyResult::kNoLiveFile});
+      continue;
+    }
+    const std::string partial = partialPath(entry + "." + std::string(file->fileName));
+    if (files_.fileExistsAtPath(partial)) {
+      if (Status removed = files_.removeItemAtPath(partial); !removed.ok()) return fail(removed);
+    }
+    Status copied = files_.copyItemAtPath(std::string(file->livePath), partial);
+    if (!copied.ok()) return fail(copied);
+    if (Status placed = files_.moveItemAtPath(partial, destination); !placed.ok()) {
+      files_.removeItemAtPath(partial).ignore();
+      return fail(placed);
+    }
+    added.push_back(destination);
+    copies.push_back({file, CopyResult::kCopied});
+  }
+  if (added.empty()) return Status::OK();
+  if (Status synced = files_.syncDirectoryAtPath(folderPath); !synced.ok()) return fail(synced);
+  return Status::OK();
+}
+
+}  // namespace velmora

@@ -1,0 +1,220 @@
+#include "platform/ns_log.h"
+#include "platform/ns_string.h"
+#include "store/backup_store.h"
+#include "store/date_stamp.h"
+#include "store/restore_journal.h"
+
+namespace velmora {
+
+namespace {
+
+// Safety folder names tried in one second before a restore gives up.
+constexpr int kMaxSafetyAttempts = 1000;
+
+const std::string kBackupRoot(kBackupRootPath);
+const std::string kPreferences(kPreferencesPath);
+
+}  // namespace
+
+RestoreBackupResult BackupStore::restoreBackup(const std::string& entry) {
+  RestoreBackupResult result;
+  auto held = lock();
+  if (!held.ok()) {
+    result.status = logFailure("Restore", held.status());
+    return result;
+  }
+  result = restoreBackupLocked(entry);
+  logFailure("Restore", result.status).ignore();
+  return result;
+}
+
+RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry) {
+  RestoreBackupResult result;
+  const std::string folder = entryPath(entry);
+  const std::string what = "restore from " + folder;
+  if (!isSingleEntry(entry)) {
+    result.status = Status::InvalidArgument(what, "not an entry of the backup root");
+    return result;
+  }
+  const auto attributes = files_.attributesOfItemAtPath(folder);
+  if (!attributes.ok()) {
+    result.status = attributes.status().isNotFound()
+                        ? Status::NotFound(what, "there is no such backup")
+                        : attributes.status();
+    return result;
+  }
+
+  // Everything is checked before anything changes: which copies the backup holds (only a
+  // copy that is really absent is left out), and what each live file is now.
+  RestoreJournal journal;
+  for (const LiveFile* file : kLiveFiles) {
+    Status readable = files_.checkReadableFileAtPath(copyPath(folder, *file));
+    if (readable.isNotFound()) continue;
+    if (!readable.ok()) {
+      result.status = readable.prefixed("cannot use the backup's copy");
+      return result;
+    }
+    journal.entries.push_back({file, false, {}});
+  }
+  if (journal.entries.empty()) {
+    result.status = Status::InvalidArgument(what, "the backup holds no copy of a live file");
+    return result;
+  }
+  NSLog("Backing Up Current Settings");
+  const auto preferences = files_.attributesOfItemAtPath(kPreferences);
+  for (RestoreJournal::Entry& planned : journal.entries) {
+    const auto live = files_.attributesOfItemAtPath(std::string(planned.file->livePath));
+    if (live.ok() && live->type == FileType::kRegular) {
+      planned.saved = true;
+      planned.ownership = {live->permissions, live->owner, live->group};
+    } else if (live.status().isNotFound() && preferences.ok()) {
+      // A new live file belongs to whoever owns its folder, as the one it stands for would.
+      planned.ownership = {0644, preferences->owner, preferences->group};
+    } else {
+      result.status = live.ok() ? Status::IOError("save " + std::string(planned.file->livePath),
+                                                  "it is not a regular file")
+                      : live.status().isNotFound() ? preferences.status()
+                                                   : live.status();
+      return result;
+    }
+  }
+
+  std::vector<const LiveFile*> toSave;
+  for (const RestoreJournal::Entry& planned : journal.entries) {
+    if (planned.saved) toSave.push_back(planned.file);
+  }
+  if (!toSave.empty()) {
+    auto safety = saveIntoSafetyFolder(toSave);
+    if (!safety.ok()) {
+      result.status = safety.status();
+      return result;
+    }
+    journal.safetyFolderPath = *safety;
+    NSLog("Backup Path = " + journal.safetyFolderPath);
+  }
+
+  const auto abandon = [&](Status status) {
+    for (const RestoreJournal::Entry& planned : journal.entries) {
+      files_.removeItemAtPath(restoringPath(*planned.file)).ignore();
+    }
+    if (!journal.safetyFolderPath.empty()) discardFolder(journal.safetyFolderPath).ignore();
+    result.status = status;
+    return result;
+  };
+  for (const RestoreJournal::Entry& planned : journal.entries) {
+    const std::string temporary = restoringPath(*planned.file);
+    if (files_.fileExistsAtPath(temporary)) {
+      if (Status removed = files_.removeItemAtPath(temporary); !removed.ok()) {
+        return abandon(removed);
+      }
+    }
+    Status written =
+        files_.copyFileAtPath(copyPath(folder, *planned.file), temporary, planned.ownership);
+    if (!written.ok()) return abandon(written);
+  }
+  Status recorded = files_.createFileAtPath(restoreJournalPath(), formatRestoreJournal(journal));
+  if (recorded.ok()) recorded = files_.syncDirectoryAtPath(kBackupRoot);
+  if (!recorded.ok()) {
+    files_.removeItemAtPath(restoreJournalPath()).ignore();
+    return abandon(recorded);
+  }
+
+  for (const RestoreJournal::Entry& planned : journal.entries) {
+    NSLog(planned.file->replacingLogLine);
+    const std::string live(planned.file->livePath);
+    Status replaced = files_.replaceItemAtPath(live, restoringPath(*planned.file));
+    if (replaced.ok()) replaced = files_.syncDirectoryAtPath(parentPath(live));
+    if (!replaced.ok()) {
+      Status restored = rollBack(journal);
+      result.status = restored.ok() ? replaced.withNote("the live files were put back as they were")
+                                    : replaced.withNote(restored.message());
+      if (!restored.ok()) result.safetyFolderPath = journal.safetyFolderPath;
+      return result;
+    }
+    result.replacedFiles.push_back(planned.file);
+  }
+  if (Status done = files_.removeItemAtPath(restoreJournalPath()); !done.ok()) {
+    // The restore is whole; a record whose copies are all in place is removed next time.
+    NSLog("Removing the restore record failed: " + done.message());
+  } else {
+    files_.syncDirectoryAtPath(kBackupRoot).ignore();
+  }
+  result.replaced = true;
+  result.safetyFolderPath = journal.safetyFolderPath;
+  return result;
+}
+
+StatusOr<std::string> BackupStore::saveIntoSafetyFolder(const std::vector<const LiveFile*>& files) {
+  const std::string stamp = makeDateStamp(clock_);
+  const std::string partial = partialPath(entryOfBackupName(safetyBackupName(stamp, 1)));
+  if (files_.fileExistsAtPath(partial)) {
+    if (Status removed = files_.removeItemAtPath(partial); !removed.ok()) return removed;
+  }
+  if (Status made = files_.createDirectoryAtPath(partial); !made.ok()) return made;
+  const auto fail = [&](Status status) {
+    files_.removeItemAtPath(partial).ignore();
+    return status;
+  };
+  for (const LiveFile* file : files) {
+    Status saved = files_.copyItemAtPath(std::string(file->livePath), copyPath(partial, *file));
+    if (!saved.ok()) return fail(saved);
+  }
+  if (Status synced = files_.syncDirectoryAtPath(partial); !synced.ok()) return fail(synced);
+  // Always a new folder, so an earlier safety copy is never in the way of this one.
+  for (int attempt = 1; attempt <= kMaxSafetyAttempts; ++attempt) {
+    const std::string folder = entryPath(entryOfBackupName(safetyBackupName(stamp, attempt)));
+    Status placed = files_.moveItemAtPath(partial, folder);
+    if (placed.isAlreadyExists()) continue;
+    if (!placed.ok()) return fail(placed);
+    if (Status synced = files_.syncDirectoryAtPath(kBackupRoot); !synced.ok()) {
+      discardFolder(folder).ignore();
+      return synced;
+    }
+    return folder;
+  }
+  return fail(Status::AlreadyExists("make a safety folder for " + stamp,
+                                    "every name for this second is taken"));
+}
+
+Status BackupStore::rollBack(const RestoreJournal& journal) {
+  for (const RestoreJournal::Entry& planned : journal.entries) {
+    const std::string live(planned.file->livePath);
+    const std::string temporary = restoringPath(*planned.file);
+    if (files_.fileExistsAtPath(temporary)) {
+      if (Status removed = files_.removeItemAtPath(temporary); !removed.ok()) return removed;
+    }
+    Status back;
+    if (planned.saved) {
+      back = files_.copyFileAtPath(copyPath(journal.safetyFolderPath, *planned.file), temporary,
+                                   planned.ownership);
+      if (back.ok()) back = files_.replaceItemAtPath(live, temporary);
+    } else {
+      back = files_.removeItemAtPath(live);
+      if (back.isNotFound()) back = Status::OK();
+    }
+    if (back.ok()) back = files_.syncDirectoryAtPath(parentPath(live));
+    if (!back.ok()) {
+      files_.removeItemAtPath(temporary).ignore();
+      return back.prefixed("could not put back " + live + " (its previous copy is in " +
+                           journal.safetyFolderPath + ")");
+    }
+  }
+  if (Status done = files_.removeItemAtPath(restoreJournalPath()); !done.ok()) return done;
+  files_.syncDirectoryAtPath(kBackupRoot).ignore();
+  if (!journal.safetyFolderPath.empty()) discardFolder(journal.safetyFolderPath).ignore();
+  return Status::OK();
+}
+
+Status BackupStore::discardFolder(const std::string& folder) {
+  // Out of the listing in one step first, so no half-removed backup is ever listed.
+  const std::string hidden = partialPath(lastPathComponent(folder));
+  if (files_.fileExistsAtPath(hidden)) files_.removeItemAtPath(hidden).ignore();
+  if (Status moved = files_.moveItemAtPath(folder, hidden); !moved.ok()) return moved;
+  if (Status synced = files_.syncDirectoryAtPath(kBackupRoot); !synced.ok()) return synced;
+  if (Status removed = files_.removeItemAtPath(hidden); !removed.ok()) {
+    NSLog("Removing " + hidden + " failed; it goes at the next launch: " + removed.message());
+  }
+  return Status::OK();
+}
+
+}  // namespace velmora

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "store/store_paths.h"
+
+namespace velmora {
+
+// The record a restore writes before it renames the first copy over a live file and removes
+// after the last: the safety folder, and each live file it replaces with whether there was
+// one before. A run stopped in between leaves it, and the next run puts the old pair back.
+struct RestoreJournal {
+  struct Entry {
+    const LiveFile* file = nullptr;
+    // False when the live file did not exist before the restore.
+    bool saved = false;
+    // What the live file is put back with (and what a new one was made with).
+    NewFileOwnership ownership;
+  };
+  std::string safetyFolderPath;
+  std::vector<Entry> entries;
+};
+
+std::string formatRestoreJournal(const RestoreJournal& journal);
+// None when the text is not a record this program wrote.
+std::optional<RestoreJournal> parseRestoreJournal(const std::string& text);
+
+}  // namespace velmora
