@@ -51,8 +51,9 @@ std::optional<std::string> SubcommandContext::existingEntry(const std::string& n
 }
 
 bool SubcommandContext::newNameUsable(const std::string& name) const {
-  if (Status checked = checkBackupName(name, NamePolicy::kCommandLine); !checked.ok()) {
-    refuse(name, checked.message());
+  if (const std::string problem = backupNameProblem(name, NamePolicy::kCommandLine);
+      !problem.empty()) {
+    refuse(name, problem);
     return false;
   }
   const auto taken = files.attributesOfItemAtPath(entryPath(entryOfBackupName(name)));
@@ -70,10 +71,10 @@ bool SubcommandContext::newNameUsable(const std::string& name) const {
 int runSubcommand(const CommandLineOptions& options, BackupStore& store, std::ostream& out,
                   std::ostream& err) {
   const SubcommandContext context(options, store, out, err);
-  // What a stopped run left is mended first; a change waits until that has worked.
-  const RecoveryResult recovered = store.recoverInterruptedWork();
-  if (!recovered.status.ok() && !recovered.status.isBusy() && changesTheStore(options.command)) {
-    return context.refuse(std::nullopt, recovered.status.message());
+  // What a stopped run left is mended before a change, which waits until that has worked.
+  if (changesTheStore(options.command)) {
+    const RecoveryResult recovered = store.recoverInterruptedWork();
+    if (!recovered.status.ok()) return context.refuse(std::nullopt, recovered.status.message());
   }
   switch (options.command) {
     case Subcommand::kList:

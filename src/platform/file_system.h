@@ -147,6 +147,9 @@ class FileSystemWrapper : public FileSystem {
 
  protected:
   FileSystem& target() const { return *target_; }
+  // Puts another file system behind a wrapper already in use (a test breaking a device that
+  // a running screen holds).
+  void setTarget(std::shared_ptr<FileSystem> target) { target_ = std::move(target); }
 
  private:
   std::shared_ptr<FileSystem> target_;

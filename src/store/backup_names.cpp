@@ -55,23 +55,26 @@ std::string entryOfBackupName(std::string_view name) {
   return std::string(name) + "." + std::string(kBackupExtension);
 }
 
-Status checkBackupName(std::string_view name, NamePolicy policy) {
-  const std::string what = "use the name \"" + std::string(name) + "\"";
-  if (name.find('/') != std::string_view::npos) {
-    return Status::InvalidArgument(what, "a name cannot hold \"/\"");
-  }
+std::string backupNameProblem(std::string_view name, NamePolicy policy) {
+  if (name.find('/') != std::string_view::npos) return "a backup name cannot hold \"/\"";
   if (std::ranges::any_of(name, isControl)) {
-    return Status::InvalidArgument(what, "a name cannot hold a control character");
+    return "a backup name cannot hold a control character";
   }
-  if (policy == NamePolicy::kScreen) return Status::OK();
+  if (policy == NamePolicy::kScreen) return {};
   if (name.find_first_not_of(' ') == std::string_view::npos) {
-    return Status::InvalidArgument(what, "a name cannot be empty or only spaces");
+    return "a backup name cannot be empty or only spaces";
   }
-  if (name == "." || name == "..") return Status::InvalidArgument(what, "not a usable name");
+  if (name == "." || name == "..") return "not a usable name";
   if (entryOfBackupName(name).size() > kMaxEntryBytes) {
-    return Status::InvalidArgument(what, "a name cannot be longer than 250 bytes");
+    return "a backup name cannot be longer than 250 bytes";
   }
-  return Status::OK();
+  return {};
+}
+
+Status checkBackupName(std::string_view name, NamePolicy policy) {
+  const std::string problem = backupNameProblem(name, policy);
+  if (problem.empty()) return Status::OK();
+  return Status::InvalidArgument("use that name", problem);
 }
 
 bool isSingleEntry(std::string_view entry) {

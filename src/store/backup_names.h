@@ -23,6 +23,9 @@ enum class NamePolicy { kScreen, kCommandLine };
 // character. The command line also refuses an empty or all-space name, "." and "..", and one
 // whose entry would exceed 255 bytes.
 Status checkBackupName(std::string_view name, NamePolicy policy);
+// The same rule's reason alone ("a backup name cannot hold \"/\""), empty when the name is
+// good, for a caller that words its own refusal.
+std::string backupNameProblem(std::string_view name, NamePolicy policy);
 // True when the entry can be one listed in the backup root: one component, not "." or "..".
 bool isSingleEntry(std::string_view entry);
 

@@ -142,6 +142,7 @@ class BackupStore final {
   Status rollBack(const RestoreJournal& journal);
   // Takes a folder out of the listing in one step, then removes it.
   Status discardFolder(const std::string& folder);
+  bool hasInterruptedWork() const;
   void recoverRestore(RecoveryResult& result);
   void removeLeftover(const std::string& path, RecoveryResult& result);
 

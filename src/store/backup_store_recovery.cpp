@@ -6,9 +6,7 @@ namespace velmora {
 
 RecoveryResult BackupStore::recoverInterruptedWork() {
   RecoveryResult result;
-  if (files_.attributesOfItemAtPath(std::string(kBackupRootPath)).status().isNotFound()) {
-    return result;
-  }
+  if (!hasInterruptedWork()) return result;
   auto held = lock();
   if (!held.ok()) {
     result.status = held.status();
@@ -29,6 +27,19 @@ RecoveryResult BackupStore::recoverInterruptedWork() {
     if (files_.fileExistsAtPath(temporary)) removeLeftover(temporary, result);
   }
   return result;
+}
+
+bool BackupStore::hasInterruptedWork() const {
+  // Looked for without the lock, so that a device with nothing to mend is not written to.
+  auto names = files_.directoryContentsAtPath(std::string(kBackupRootPath));
+  if (!names.ok()) return !names.status().isNotFound();
+  for (const std::string& name : *names) {
+    if (isPartialName(name) || entryPath(name) == restoreJournalPath()) return true;
+  }
+  for (const LiveFile* file : kLiveFiles) {
+    if (!files_.attributesOfItemAtPath(restoringPath(*file)).status().isNotFound()) return true;
+  }
+  return false;
 }
 
 void BackupStore::recoverRestore(RecoveryResult& result) {

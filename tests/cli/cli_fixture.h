@@ -34,10 +34,12 @@ class CommandLineTest : public ::testing::Test {
 
   std::string inRoot(const std::string& name) const { return std::string(kRoot) + "/" + name; }
 
-  // Every path under the device root with the contents of its files.
+  // Every path under the device root with the contents of its files; the device's lock file,
+  // which every change takes, is left out.
   std::string tree() const {
     std::vector<std::string> lines;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(device.root())) {
+      if (entry.path().filename() == ".lock") continue;
       std::string line = entry.path().lexically_relative(device.root()).string();
       if (entry.is_regular_file()) line += "=" + TemporaryDeviceRoot::readHost(entry.path());
       lines.push_back(line);

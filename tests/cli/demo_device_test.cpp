@@ -18,27 +18,27 @@ class DemoDeviceTest : public testing::CommandLineTest {
 };
 
 TEST_F(DemoDeviceTest, IsMadeOnceAndResetAfresh) {
-  // A fresh sample device has no backup root yet: the application makes it at first launch.
+  // A fresh sample device is whole, its backup root included, so every command works at once.
   const auto first = demo({"--demo", "list"});
-  EXPECT_NE(first.err.find("is missing"), std::string::npos) << first.err;
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, "");
   const std::string sample = testing::TemporaryDeviceRoot::readHost(layout());
   EXPECT_NE(sample.find("<plist"), std::string::npos);
   EXPECT_NE(testing::TemporaryDeviceRoot::readHost(layout().parent_path() /
                                                    "com.quillfen.stack.entries.plist")
                 .find("<plist"),
             std::string::npos);
-  EXPECT_FALSE(fs::exists(layout().parent_path().parent_path() / "Velmora"));
+  EXPECT_TRUE(fs::is_directory(layout().parent_path().parent_path() / "Velmora"));
   EXPECT_FALSE(fs::exists(data() / "velmora/demo-device.partial"));
 
   std::ofstream(layout()) << "changed";
-  fs::create_directory(layout().parent_path().parent_path() / "Velmora");
   EXPECT_EQ(demo({"--demo", "backup", "--name", "Mine"}).out, "Mine\n");
   EXPECT_EQ(testing::TemporaryDeviceRoot::readHost(layout()), "changed");
 
   const auto reset = demo({"--demo", "--reset", "list"});
-  EXPECT_EQ(reset.status, 1);
+  EXPECT_EQ(reset.status, 0);
+  EXPECT_EQ(reset.out, "");
   EXPECT_EQ(testing::TemporaryDeviceRoot::readHost(layout()), sample);
-  EXPECT_FALSE(fs::exists(layout().parent_path().parent_path() / "Velmora"));
 }
 
 TEST_F(DemoDeviceTest, ResetNeedsDemo) {

@@ -20,7 +20,7 @@ class PruneTest : public testing::CommandLineTest {
   std::set<std::string> backups() const {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(device.host(testing::kRoot))) {
-      names.insert(entry.path().filename().string());
+      if (entry.path().filename() != ".lock") names.insert(entry.path().filename().string());
     }
     return names;
   }

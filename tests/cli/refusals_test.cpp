@@ -30,6 +30,9 @@ TEST_F(RefusalTest, SayWhyChangeNothingAndExitWithTheirStatus) {
       {{"rename", "Work", "Play"}, 1, "rename \"Play\": that name is taken by a backup"},
       {{"rename", "Work", "Work"}, 1, "rename \"Work\": that name is taken by a backup"},
       {{"backup", "--name", "x/y"}, 1, "backup \"x/y\": a backup name cannot hold \"/\""},
+      {{"backup", "--name", "two\nlines"}, 1, "a backup name cannot hold a control character"},
+      {{"backup", "--name", ".."}, 1, "backup \"..\": not a usable name"},
+      {{"backup", "--name", std::string(251, 'n')}, 1, "cannot be longer than 250 bytes"},
       {{"rename", "Work", "x/y"}, 1, "rename \"x/y\": a backup name cannot hold \"/\""},
       {{"delete", "../Velmora/Work"}, 1, "a backup name cannot hold \"/\""},
       {{"backup", "--name", ""}, 1, "backup \"\": a backup name cannot be empty"},
@@ -65,18 +68,24 @@ TEST_F(RefusalTest, SayWhyChangeNothingAndExitWithTheirStatus) {
   }
 }
 
-TEST_F(RefusalTest, AMissingBackupRootIsRefusedByEveryCommand) {
-  std::filesystem::remove_all(device.host(testing::kRoot));
+// A fresh device, where the screen has never run: a nightly backup must work there.
+TEST_F(RefusalTest, AMissingBackupRootListsNothingAndTheFirstBackupMakesIt) {
+  std::filesystem::remove_all(device.host("/var/mobile/Library/Velmora"));
   const std::string before = tree();
   for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
-           {"list"}, {"backup"}, {"restore", "Work"}, {"prune", "--keep", "1"}}) {
+           {"list"}, {"list", "--json"}, {"prune", "--keep", "1"}}) {
     const auto run = cli(words);
-    EXPECT_EQ(run.status, 1) << words[0];
-    EXPECT_NE(run.err.find("the backup root /var/mobile/Library/Velmora is missing"),
-              std::string::npos)
-        << run.err;
+    EXPECT_EQ(run.status, 0) << words[0] << run.err;
+    EXPECT_EQ(run.out, words.size() == 2 ? "[]\n" : "") << words[0];
   }
+  const auto restore = cli({"restore", "Work"});
+  EXPECT_EQ(restore.status, 1);
+  EXPECT_NE(restore.err.find("there is no backup of that name"), std::string::npos);
   EXPECT_EQ(tree(), before);
+
+  const auto backup = cli({"backup", "--name", "Nightly"});
+  EXPECT_EQ(backup.status, 0) << backup.err;
+  EXPECT_EQ(device.read(inRoot("Nightly.vlmr/com.apple.springboard.plist")), "layout v1");
 }
 
 TEST_F(RefusalTest, ALiveFileThatCannotBeReadStopsBackupAndRestore) {
@@ -85,12 +94,12 @@ TEST_F(RefusalTest, ALiveFileThatCannotBeReadStopsBackupAndRestore) {
   const std::string before = tree();
   const auto backup = cli({"backup", "--name", "New"});
   EXPECT_EQ(backup.status, 1);
-  EXPECT_NE(backup.err.find("backup \"New\": cannot read the live file " + std::string(kLayout)),
+  EXPECT_NE(backup.err.find("backup \"New\": cannot read the live file: read " + std::string(kLayout)),
             std::string::npos)
       << backup.err;
   const auto restore = cli({"restore", "Work"});
   EXPECT_EQ(restore.status, 1);
-  EXPECT_NE(restore.err.find("restore \"Work\": cannot read the live file"), std::string::npos)
+  EXPECT_NE(restore.err.find("restore \"Work\": save " + std::string(kLayout)), std::string::npos)
       << restore.err;
   EXPECT_FALSE(std::filesystem::exists(restartMark()));
   EXPECT_EQ(tree(), before);

@@ -21,10 +21,10 @@ class HandsetPaths : public ::testing::TestWithParam<NormalizeCase> {};
 TEST_P(HandsetPaths, AreCheckedAndNormalised) {
   const auto result = normalizeHandsetPath(GetParam().path);
   if (GetParam().normalized) {
-    ASSERT_TRUE(result.ok()) << result.status.toString();
-    EXPECT_EQ(result.value, GetParam().normalized);
+    ASSERT_TRUE(result.ok()) << result.status().toString();
+    EXPECT_EQ(result.value(), GetParam().normalized);
   } else {
-    EXPECT_TRUE(result.status.isInvalidArgument());
+    EXPECT_TRUE(result.status().isInvalidArgument());
   }
 }
 
@@ -38,13 +38,13 @@ INSTANTIATE_TEST_SUITE_P(
                       NormalizeCase{"", nullptr}));
 
 TEST(HandsetPath, WithANulCharacterIsRefused) {
-  EXPECT_TRUE(normalizeHandsetPath(std::string("/a\0b", 4)).status.isInvalidArgument());
+  EXPECT_TRUE(normalizeHandsetPath(std::string("/a\0b", 4)).status().isInvalidArgument());
 }
 
 class FileManagerTest : public ::testing::Test {
  protected:
   testing::TemporaryDeviceRoot device;
-  NSFileManager& files = NSFileManager::defaultManager();
+  NSFileManager files{*device.fileSystem()};
 };
 
 TEST_F(FileManagerTest, ListingIsTheFileSystemsOrderWithHiddenEntries) {
@@ -58,12 +58,10 @@ TEST_F(FileManagerTest, ListingIsTheFileSystemsOrderWithHiddenEntries) {
   }
   const auto listed = files.directoryContentsAtPath("/dir/");
   ASSERT_TRUE(listed.ok());
-  EXPECT_EQ(listed.value, expected);
-  EXPECT_EQ(listed.value.size(), 7u);
+  EXPECT_EQ(listed.value(), expected);
+  EXPECT_EQ(listed.value().size(), 7u);
 
-  const auto missing = files.directoryContentsAtPath("/nothing");
-  EXPECT_TRUE(missing.status.isNotFound());
-  EXPECT_TRUE(missing.value.empty());
+  EXPECT_TRUE(files.directoryContentsAtPath("/nothing").status().isNotFound());
 }
 
 TEST_F(FileManagerTest, CreateMakesOneLevelAndKeepsAnExistingFolder) {
@@ -105,10 +103,10 @@ TEST_F(FileManagerTest, CopyOfALargeFileIsExact) {
   EXPECT_EQ(device.read("/big copy"), bytes);
   const auto same = files.contentsEqualAtPath("/big", "/big copy");
   ASSERT_TRUE(same.ok());
-  EXPECT_TRUE(same.value);
+  EXPECT_TRUE(same.value());
   device.write("/big copy", bytes.substr(0, bytes.size() - 1) + "!");
-  EXPECT_FALSE(files.contentsEqualAtPath("/big", "/big copy").value);
-  EXPECT_TRUE(files.contentsEqualAtPath("/big", "/missing").status.isNotFound());
+  EXPECT_FALSE(files.contentsEqualAtPath("/big", "/big copy").value());
+  EXPECT_TRUE(files.contentsEqualAtPath("/big", "/missing").status().isNotFound());
 }
 
 TEST_F(FileManagerTest, MoveNeverOverwrites) {
@@ -146,22 +144,24 @@ TEST_F(FileManagerTest, CreateFileNeverOverwritesAndReadsBack) {
   const std::string bytes("bytes\0more", 10);
   ASSERT_TRUE(files.createFileAtPath("/f", bytes).ok());
   EXPECT_TRUE(files.createFileAtPath("/f", "other").isAlreadyExists());
-  EXPECT_EQ(files.contentsAtPath("/f").value, bytes);
+  EXPECT_EQ(files.contentsAtPath("/f").value(), bytes);
   EXPECT_TRUE(files.isReadableFileAtPath("/f"));
   EXPECT_FALSE(files.isReadableFileAtPath("/missing"));
   EXPECT_FALSE(files.isReadableFileAtPath("/"));
-  EXPECT_TRUE(files.contentsAtPath("/missing").status.isNotFound());
+  EXPECT_TRUE(files.contentsAtPath("/missing").status().isNotFound());
 }
 
 TEST_F(FileManagerTest, AttributesGiveTypeSizeAndTime) {
   device.write("/f", "12345");
   const auto attributes = files.attributesOfItemAtPath("/f");
   ASSERT_TRUE(attributes.ok());
-  EXPECT_EQ(attributes.value.type, FileType::kRegular);
-  EXPECT_EQ(attributes.value.size, 5u);
-  const auto age = std::chrono::system_clock::now() - attributes.value.modificationDate;
-  EXPECT_LT(std::chrono::abs(age), std::chrono::minutes(1));
-  EXPECT_EQ(files.attributesOfItemAtPath("/").value.type, FileType::kDirectory);
+  EXPECT_EQ(attributes.value().type, FileType::kRegular);
+  EXPECT_EQ(attributes.value().size, 5u);
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  EXPECT_LT(std::abs(now - attributes->modificationTime.seconds), 60);
+  EXPECT_EQ(files.attributesOfItemAtPath("/").value().type, FileType::kDirectory);
 }
 
 // Every way out of the root: "..", absolute and relative links, a link as the last component.
@@ -179,18 +179,18 @@ TEST_F(FileManagerTest, NothingOutsideTheRootIsTouched) {
 
   EXPECT_TRUE(files.removeItemAtPath("/../outside/file").isInvalidArgument());
   EXPECT_TRUE(files.createFileAtPath("/var/../../outside/new", "x").isInvalidArgument());
-  files.createDirectoryAtPath("/abs/made");
-  files.createFileAtPath("/abs/file2", "x");
-  files.copyItemAtPath("/var/mobile/rel/file", "/copied");
-  files.createFileAtPath("/var/mobile/rel/written", "x");
-  files.removeItemAtPath("/abs/file");
-  files.removeItemAtPath("/var/mobile/rel/folder");
-  files.moveItemAtPath("/var/mobile/rel/file", "/moved");
-  files.replaceItemAtPath("/abs/file", "/copied");
+  files.createDirectoryAtPath("/abs/made").ignore();
+  files.createFileAtPath("/abs/file2", "x").ignore();
+  files.copyItemAtPath("/var/mobile/rel/file", "/copied").ignore();
+  files.createFileAtPath("/var/mobile/rel/written", "x").ignore();
+  files.removeItemAtPath("/abs/file").ignore();
+  files.removeItemAtPath("/var/mobile/rel/folder").ignore();
+  files.moveItemAtPath("/var/mobile/rel/file", "/moved").ignore();
+  files.replaceItemAtPath("/abs/file", "/copied").ignore();
   EXPECT_EQ(device.outsideSnapshot(), before);
   // Links resolve as if the root were "/": what they reach lies inside the root.
   EXPECT_FALSE(files.fileExistsAtPath("/copied"));
-  EXPECT_TRUE(files.directoryContentsAtPath("/abs").status.isNotFound());
+  EXPECT_TRUE(files.directoryContentsAtPath("/abs").status().isNotFound());
 
   ASSERT_TRUE(files.removeItemAtPath("/var/mobile/Library/Velmora/z.vlmr").ok());
   EXPECT_FALSE(fs::exists(fs::symlink_status(device.host("/var/mobile/Library/Velmora/z.vlmr"))));
@@ -200,26 +200,28 @@ TEST_F(FileManagerTest, NothingOutsideTheRootIsTouched) {
 TEST_F(FileManagerTest, LinksInsideTheRootAreFollowedThere) {
   device.write("/private/var/mobile/data", "d");
   fs::create_symlink("/private/var", device.host("/var"));
-  EXPECT_EQ(files.contentsAtPath("/var/mobile/data").value, "d");
-  EXPECT_EQ(files.directoryContentsAtPath("/var/mobile").value, std::vector<std::string>{"data"});
+  EXPECT_EQ(files.contentsAtPath("/var/mobile/data").value(), "d");
+  EXPECT_EQ(files.directoryContentsAtPath("/var/mobile").value(), std::vector<std::string>{"data"});
   ASSERT_TRUE(files.createDirectoryAtPath("/var/mobile/Velmora").ok());
   EXPECT_TRUE(fs::is_directory(device.host("/private/var/mobile/Velmora")));
-  EXPECT_EQ(files.attributesOfItemAtPath("/var").value.type, FileType::kSymbolicLink);
+  EXPECT_EQ(files.attributesOfItemAtPath("/var").value().type, FileType::kSymbolicLink);
   fs::create_symlink("loop", device.host("/loop"));
-  EXPECT_TRUE(files.contentsAtPath("/loop").status.isIOError());
+  EXPECT_TRUE(files.contentsAtPath("/loop").status().isIOError());
 }
 
 // The wrapper forwards everything; overriding one call breaks only that call.
-class FailingCopies final : public FileSystemWrapper {
+class FailingCreation final : public FileSystemWrapper {
  public:
   using FileSystemWrapper::FileSystemWrapper;
-  Status copyItem(const std::string& source, const std::string&) override {
-    return Status::IOError("copy " + source, "no space left");
+  StatusOr<std::unique_ptr<WritableFile>> createFile(const std::string& path,
+                                                     const NewFileOwnership&) override {
+    return Status::IOError("write " + path, "no space left");
   }
 };
 
 TEST_F(FileManagerTest, AWrapperBreaksOnlyTheCallItOverrides) {
-  NSFileManager broken(std::make_shared<FailingCopies>(files.fileSystem()));
+  FailingCreation failing(device.fileSystem());
+  NSFileManager broken(failing);
   device.write("/f", "x");
   EXPECT_TRUE(broken.copyItemAtPath("/f", "/g").isIOError());
   EXPECT_FALSE(device.exists("/g"));

@@ -12,11 +12,12 @@ constexpr const char* kDefaultsFile = "/var/mobile/Library/Preferences/org.velmo
 class UserDefaultsTest : public ::testing::Test {
  protected:
   testing::TemporaryDeviceRoot device;
+  NSFileManager files{*device.fileSystem()};
 };
 
 TEST_F(UserDefaultsTest, AnAbsentKeyReadsFalseAndAWriteOutlivesTheProcess) {
   device.makeHandsetFolders();
-  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  NSUserDefaults defaults = NSUserDefaults::standardUserDefaults(files);
   EXPECT_FALSE(defaults.boolForKey("FirstTimeLaunch"));
   defaults.setBool(true, "FirstTimeLaunch");
   defaults.setBool(false, "Other <&>");
@@ -27,19 +28,18 @@ TEST_F(UserDefaultsTest, AnAbsentKeyReadsFalseAndAWriteOutlivesTheProcess) {
   EXPECT_NE(text.find("<key>Other &lt;&amp;&gt;</key>"), std::string::npos) << text;
   EXPECT_FALSE(device.exists(std::string(kDefaultsFile) + ".new"));
 
-  NSUserDefaults later(kDefaultsFile);
+  NSUserDefaults later(files, kDefaultsFile);
   EXPECT_TRUE(later.boolForKey("FirstTimeLaunch"));
   EXPECT_FALSE(later.boolForKey("Other <&>"));
   EXPECT_FALSE(later.boolForKey("Missing"));
 }
 
 TEST_F(UserDefaultsTest, WithoutThePreferencesFolderTheValueHoldsForThisProcess) {
-  NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+  NSUserDefaults defaults = NSUserDefaults::standardUserDefaults(files);
   defaults.setBool(true, "FirstTimeLaunch");
   EXPECT_TRUE(defaults.boolForKey("FirstTimeLaunch"));
   EXPECT_FALSE(device.exists("/var"));
-  NSUserDefaults::resetStandardUserDefaults();
-  EXPECT_FALSE(NSUserDefaults::standardUserDefaults().boolForKey("FirstTimeLaunch"));
+  EXPECT_FALSE(NSUserDefaults::standardUserDefaults(files).boolForKey("FirstTimeLaunch"));
 }
 
 TEST_F(UserDefaultsTest, OtherEntriesAreKeptAsWritten) {
@@ -49,7 +49,7 @@ TEST_F(UserDefaultsTest, OtherEntriesAreKeptAsWritten) {
                "  <key>Nested</key><dict><key>k</key><dict><key>x</key><true/></dict></dict>\n"
                "  <key>FirstTimeLaunch</key><false/>\n"
                "</dict>\n</plist>\n");
-  NSUserDefaults defaults(kDefaultsFile);
+  NSUserDefaults defaults(files, kDefaultsFile);
   EXPECT_FALSE(defaults.boolForKey("FirstTimeLaunch"));
   EXPECT_FALSE(defaults.boolForKey("Name"));
   defaults.setBool(true, "FirstTimeLaunch");
@@ -58,12 +58,12 @@ TEST_F(UserDefaultsTest, OtherEntriesAreKeptAsWritten) {
   EXPECT_NE(text.find("<dict><key>k</key><dict><key>x</key><true/></dict></dict>"),
             std::string::npos)
       << text;
-  EXPECT_TRUE(NSUserDefaults(kDefaultsFile).boolForKey("FirstTimeLaunch"));
+  EXPECT_TRUE(NSUserDefaults(files, kDefaultsFile).boolForKey("FirstTimeLaunch"));
 }
 
 TEST_F(UserDefaultsTest, AnUnreadableFileReadsAsEmpty) {
   device.write(kDefaultsFile, "not a property list <key>FirstTimeLaunch</key><true/>");
-  EXPECT_FALSE(NSUserDefaults(kDefaultsFile).boolForKey("FirstTimeLaunch"));
+  EXPECT_FALSE(NSUserDefaults(files, kDefaultsFile).boolForKey("FirstTimeLaunch"));
 }
 
 }  // namespace

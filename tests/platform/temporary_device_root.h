@@ -8,15 +8,14 @@
 #include <sstream>
 #include <string>
 
-#include "platform/ns_file_manager.h"
+#include "platform/file_system.h"
 #include "platform/ns_log.h"
-#include "platform/ns_user_defaults.h"
 
 namespace velmora::testing {
 
-// A fresh host folder used as the device root of the default file manager for one test, with
-// a sibling folder "outside" that no operation may touch. Restores the previous file system
-// and removes everything when it goes.
+// A fresh host folder used as a device root for one test, with a sibling folder "outside"
+// that no operation may touch, and the device file system over it. Removes everything when
+// it goes.
 class TemporaryDeviceRoot final {
  public:
   TemporaryDeviceRoot() {
@@ -26,14 +25,10 @@ class TemporaryDeviceRoot final {
     outside_ = base_ / "outside";
     std::filesystem::create_directories(root_);
     std::filesystem::create_directories(outside_);
-    previous_ = NSFileManager::defaultManager().fileSystem();
-    NSFileManager::defaultManager().setDeviceRoot(root_.string());
-    NSUserDefaults::resetStandardUserDefaults();
+    fileSystem_ = makeDeviceFileSystem(root_.string());
     setSystemLogOutputEnabled(false);
   }
   ~TemporaryDeviceRoot() {
-    NSFileManager::defaultManager().setFileSystem(previous_);
-    NSUserDefaults::resetStandardUserDefaults();
     std::error_code ignored;
     std::filesystem::remove_all(base_, ignored);
   }
@@ -41,6 +36,7 @@ class TemporaryDeviceRoot final {
   TemporaryDeviceRoot& operator=(const TemporaryDeviceRoot&) = delete;
 
   const std::filesystem::path& root() const { return root_; }
+  const std::shared_ptr<FileSystem>& fileSystem() const { return fileSystem_; }
   const std::filesystem::path& outside() const { return outside_; }
   std::filesystem::path host(const std::string& handsetPath) const {
     return root_ / std::filesystem::path(handsetPath).relative_path();
@@ -88,7 +84,7 @@ class TemporaryDeviceRoot final {
   std::filesystem::path base_;
   std::filesystem::path root_;
   std::filesystem::path outside_;
-  std::shared_ptr<FileSystem> previous_;
+  std::shared_ptr<FileSystem> fileSystem_;
 };
 
 }  // namespace velmora::testing

@@ -56,19 +56,22 @@ TEST_F(DeleteTest, DeleteBegunInRenameModeLeavesTheRenameFlagSet) {
   EXPECT_EQ(modalTitle(), "Rename File");
 }
 
-// Refuses every removal, as a busy or read-only disk would.
+// Refuses every change of names, as a read-only disk would.
 class NoRemoval final : public FileSystemWrapper {
  public:
   using FileSystemWrapper::FileSystemWrapper;
-  Status removeItem(const std::string& path) override {
-    return Status::IOError(path, "refused by the test");
+  Status renameItem(const std::string& source, const std::string&, bool) override {
+    return Status::IOError("rename " + source, "Read-only file system");
+  }
+  Status removeFile(const std::string& path) override {
+    return Status::IOError("remove " + path, "Read-only file system");
   }
 };
 
-TEST_F(DeleteTest, FailedRemovalLeavesTheRowThatIsStillOnDisk) {
-  auto& manager = NSFileManager::defaultManager();
-  manager.setFileSystem(std::make_shared<NoRemoval>(manager.fileSystem()));
+TEST_F(DeleteTest, FailedRemovalLeavesTheRowThatIsStillOnDiskAndLogsWhy) {
+  files.interpose(std::make_shared<NoRemoval>(device.fileSystem()));
   deleteRow("A");
+  EXPECT_EQ(log.lines().back().rfind("Delete failed: rename", 0), 0u) << log.lines().back();
   EXPECT_TRUE(device.exists(kRoot + "/A.vlmr"));
   auto rows = rowTexts();
   std::sort(rows.begin(), rows.end());

@@ -23,8 +23,7 @@ TEST_P(LaunchTest, WarnsCreatesTheRootAndShowsTheSkinnedWindow) {
     device.write(kRoot + "/Old.vlmr/" + std::string(kLayoutFile.fileName), "old");
   }
   if (c.seenWarning) {
-    NSUserDefaults::standardUserDefaults().setBool(true, kFirstTimeLaunchKey);
-    NSUserDefaults::resetStandardUserDefaults();
+    NSUserDefaults::standardUserDefaults(store.fileManager()).setBool(true, kFirstTimeLaunchKey);
   }
   launch();
 
@@ -49,8 +48,7 @@ TEST_P(LaunchTest, WarnsCreatesTheRootAndShowsTheSkinnedWindow) {
   EXPECT_EQ(rowTexts(),
             c.rootExists ? std::vector<std::string>{"Old"} : std::vector<std::string>{});
 
-  NSUserDefaults::resetStandardUserDefaults();
-  EXPECT_TRUE(NSUserDefaults::standardUserDefaults().boolForKey(kFirstTimeLaunchKey));
+  EXPECT_TRUE(NSUserDefaults::standardUserDefaults(store.fileManager()).boolForKey(kFirstTimeLaunchKey));
 
   auto& bar = delegate().navigationController()->navigationBar();
   ASSERT_NE(bar.viewWithTag(UINavigationBarCategory::kBarBackgroundTag), nullptr);

@@ -30,7 +30,7 @@ TEST_F(RestoreRenameTest, RestoreSavesTheLiveFilesReplacesThemAndRestartsTheHome
   EXPECT_EQ(device.read(kStackPath), "stack-before");
   EXPECT_EQ(backupFile(kSafety, kLayoutFile), "layout-live");
   EXPECT_EQ(backupFile(kSafety, kStackFile), "stack-live");
-  EXPECT_EQ(commands, std::vector<std::string>{"killall SpringBoard"});
+  EXPECT_EQ(restarts.commands, std::vector<std::string>{"killall SpringBoard"});
   EXPECT_EQ(log.lines(), (std::vector<std::string>{
                              "Selected SpringBoard Backup: /var/mobile/Library/Velmora/Before.vlmr",
                              "Backing Up Current Settings",
@@ -64,7 +64,7 @@ TEST_F(RestoreRenameTest, CancelledRestoreChangesNothingAndRowsStayInPlace) {
   tap("Before");
   tap("Cancel");
   EXPECT_EQ(device.read(kLayoutPath), "layout-live");
-  EXPECT_TRUE(commands.empty());
+  EXPECT_TRUE(restarts.commands.empty());
   EXPECT_EQ(rowTexts(), rowsBefore);
   EXPECT_FALSE(screen().tableView()->indexPathForSelectedRow());
   EXPECT_EQ(screen().fullPath(), "/var/mobile/Library/Velmora/Before.vlmr");
@@ -95,7 +95,11 @@ TEST_F(RestoreRenameTest, RenameModeRenamesAndStaysInRenameMode) {
   type("Ignored");
   tap("Cancel");
   EXPECT_FALSE(device.exists(kRoot + "/Ignored.vlmr"));
-  EXPECT_TRUE(log.lines().empty());
+  // Only the rename onto a taken name is logged, with why it failed.
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].rfind("Rename failed: rename /var/mobile/Library/Velmora/After.vlmr", 0),
+            0u)
+      << log.lines()[0];
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include "app/velmora_main.h"
 #include "platform/ns_date.h"
 #include "platform/ns_log.h"
-#include "platform/process.h"
 #include "platform/temporary_device_root.h"
+#include "platform/test_doubles.h"
 #include "platform/zone_scope.h"
 #include "screen/root_view_controller.h"
 #include "store/store_paths.h"
@@ -22,16 +22,18 @@
 
 namespace velmora::testing {
 
-// 3 March 2026, 09:05:07 UTC: the date stamp "Mar 03th 09:05.07".
-inline TimePoint fixedTime() {
-  using namespace std::chrono;
-  return sys_days{year{2026} / March / 3} + hours{9} + minutes{5} + seconds{7};
-}
 inline const std::string kStamp = "Mar 03th 09:05.07";
 
 inline const std::string kLayoutPath(kLayoutFile.livePath);
 inline const std::string kStackPath(kStackFile.livePath);
 inline const std::string kRoot(kBackupRootPath);
+
+// The device's file system, or another put in front of it while the screen runs.
+class InterposedFileSystem final : public FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  void interpose(std::shared_ptr<FileSystem> other) { setTarget(std::move(other)); }
+};
 
 // A handset with both live files, the application launched on it through its main interface
 // file, a driver that taps as a person would, and the log and the restart commands recorded.
@@ -39,26 +41,18 @@ class ScreenTest : public ::testing::Test {
  protected:
   ScreenTest() : zone_("UTC") {
     NSBundle::setMainBundlePath(VELMORA_BUNDLE_DIR);
-    registerApplicationClasses();
-    setTimeSource([] { return fixedTime(); });
-    setCommandRunner([this](const std::string& command) {
-      commands.push_back(command);
-      return 0;
-    });
+    registerApplicationClasses(context_);
     device.write(kLayoutPath, "layout-live");
     device.write(kStackPath, "stack-live");
   }
   ~ScreenTest() override {
     application_.reset();
-    setTimeSource(nullptr);
-    setCommandRunner(nullptr);
   }
 
   // A device that has launched before: the warning was seen and the backup root exists.
   void seenBefore() {
     device.makeFolders(kRoot);
-    NSUserDefaults::standardUserDefaults().setBool(true, kFirstTimeLaunchKey);
-    NSUserDefaults::resetStandardUserDefaults();
+    NSUserDefaults::standardUserDefaults(store.fileManager()).setBool(true, kFirstTimeLaunchKey);
   }
 
   void launch() {
@@ -120,9 +114,15 @@ class ScreenTest : public ::testing::Test {
   ZoneScope zone_;
   TemporaryDeviceRoot device;
   LogCapture log;
-  std::vector<std::string> commands;
+  FixedClock clock{thirdOfMarchAt090507()};
+  // The restart commands run, in order.
+  RecordingCommandRunner restarts;
+  InterposedFileSystem files{device.fileSystem()};
+  BackupStore store{{.fileSystem = files, .clock = clock, .commandRunner = restarts}};
+  NSUserDefaults defaults = NSUserDefaults::standardUserDefaults(store.fileManager());
 
  private:
+  ApplicationContext context_{store, defaults};
   std::shared_ptr<UIApplication> application_;
   std::unique_ptr<UIDriver> driver_;
 };

@@ -1,30 +1,31 @@
 #include "store/backup_details.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 
-#include "store/backup_operations.h"
 #include "store/store_fixture.h"
 
 namespace velmora {
 namespace {
 
-using namespace std::chrono_literals;
 using testing::kLayout;
 
 class InspectionTest : public testing::StoreTest {};
 
 TEST_F(InspectionTest, ComparisonTellsSameDiffersAndAbsent) {
   device.write(inRoot("Home.vlmr/com.apple.springboard.plist"), "layout v1");
-  auto compared = compareWithLiveFiles("Home.vlmr");
+  auto compared = compareWithLiveFiles(store->fileManager(), "Home.vlmr");
   ASSERT_EQ(compared.size(), 2u);
   EXPECT_EQ(compared[0].file, &kLayoutFile);
   EXPECT_EQ(compared[0].comparison, CopyComparison::kSame);
   EXPECT_EQ(compared[1].comparison, CopyComparison::kAbsent);
 
   device.write(kLayout, "layout v2");
-  EXPECT_EQ(compareWithLiveFiles("Home.vlmr")[0].comparison, CopyComparison::kDiffers);
+  EXPECT_EQ(compareWithLiveFiles(store->fileManager(), "Home.vlmr")[0].comparison, CopyComparison::kDiffers);
   std::filesystem::remove(device.host(kLayout));
-  compared = compareWithLiveFiles("Home.vlmr");
+  compared = compareWithLiveFiles(store->fileManager(), "Home.vlmr");
   EXPECT_EQ(compared[0].comparison, CopyComparison::kDiffers);
   EXPECT_TRUE(compared[0].status.ok());
 }
@@ -33,46 +34,49 @@ TEST_F(InspectionTest, ALiveFileThatCannotBeReadIsReported) {
   device.write(inRoot("Home.vlmr/com.apple.springboard.plist"), "layout v1");
   std::filesystem::remove(device.host(kLayout));
   std::filesystem::create_directory(device.host(kLayout));
-  EXPECT_FALSE(compareWithLiveFiles("Home.vlmr")[0].status.ok());
+  EXPECT_FALSE(compareWithLiveFiles(store->fileManager(), "Home.vlmr")[0].status.ok());
 }
 
 TEST_F(InspectionTest, DetailsListTheHeldCopiesWithSizes) {
   device.write(inRoot("Stack.vlmr/com.quillfen.stack.entries.plist"), "12345");
-  const BackupDetails details = describeBackup("Stack.vlmr");
+  const BackupDetails details = describeBackup(store->fileManager(), "Stack.vlmr");
   EXPECT_TRUE(details.status.ok());
   ASSERT_EQ(details.copies.size(), 1u);
   EXPECT_EQ(details.copies[0].file, &kStackFile);
   EXPECT_EQ(details.copies[0].size, 5u);
-  EXPECT_TRUE(describeBackup("Gone.vlmr").status.isNotFound());
+  EXPECT_TRUE(describeBackup(store->fileManager(), "Gone.vlmr").status.isNotFound());
 }
 
-TEST(SafetyPruning, KeepsTheNewestAndChoosesNothingElse) {
-  const TimePoint t0{};
+TEST(SafetyPruning, KeepsTheNewestStampedSafetyBackupsAndChoosesNothingElse) {
+  const auto at = [](std::int64_t seconds) { return FileTime{seconds, 0}; };
   const std::vector<DatedEntry> entries = {
-      {"BACKUP_a.vlmr", t0 + 30s},
-      {"Work.vlmr", t0},
-      {"BACKUP_b.vlmr", t0 + 10s},
-      {"BACKUP_c.vlmr", t0 + 20s},
-      {"BACKUP_d.vlmr", t0 + 10s},
-      {"backup_e.vlmr", t0},
-      {"BACKUP_f", t0},
+      {"BACKUP_Mar 03th 09:05.07.vlmr", at(30)},
+      {"Work.vlmr", at(0)},
+      {"BACKUP_Mar 03th 09:05.07 2.vlmr", at(10)},
+      {"BACKUP_Jan 01th 00:00.00.vlmr", at(20)},
+      {"BACKUP_Dec 31th 23:59.59.vlmr", at(10)},
+      {"BACKUP_before-jailbreak.vlmr", at(0)},
+      {"backup_Mar 03th 09:05.07.vlmr", at(0)},
+      {"BACKUP_Mar 03th 09:05.07", at(0)},
+      // Past 2262, where nanoseconds in 64 bits overflow: still the newest.
+      {"BACKUP_Feb 02th 02:02.02.vlmr", at(10'000'000'000)},
   };
-  EXPECT_EQ(safetyBackupsBeyondNewest(entries, 2),
-            (std::vector<std::string>{"BACKUP_b.vlmr", "BACKUP_d.vlmr"}));
-  EXPECT_EQ(safetyBackupsBeyondNewest(entries, 0),
-            (std::vector<std::string>{"BACKUP_b.vlmr", "BACKUP_d.vlmr", "BACKUP_c.vlmr",
-                                      "BACKUP_a.vlmr"}));
-  EXPECT_TRUE(safetyBackupsBeyondNewest(entries, 4).empty());
-  EXPECT_TRUE(safetyBackupsBeyondNewest(entries, 99).empty());
+  EXPECT_EQ(safetyBackupsBeyondNewest(entries, 3),
+            (std::vector<std::string>{"BACKUP_Dec 31th 23:59.59.vlmr",
+                                      "BACKUP_Mar 03th 09:05.07 2.vlmr"}));
+  EXPECT_EQ(safetyBackupsBeyondNewest(entries, 1).size(), 4u);
+  EXPECT_EQ(safetyBackupsBeyondNewest(entries, 1).back(), "BACKUP_Mar 03th 09:05.07.vlmr");
+  EXPECT_TRUE(safetyBackupsBeyondNewest(entries, 5).empty());
 }
 
-TEST_F(InspectionTest, ACreateThatMustNotTouchAnExistingBackupStops) {
-  device.write(inRoot("Work.vlmr/com.apple.springboard.plist"), "older");
-  const CreateBackupResult result =
-      createBackup(BackupKind::All, "Work", testing::kRoot, UnmadeFolder::kStop);
-  EXPECT_TRUE(result.status.isAlreadyExists());
-  EXPECT_TRUE(result.copies.empty());
-  EXPECT_FALSE(device.exists(inRoot("Work.vlmr/com.quillfen.stack.entries.plist")));
+TEST_F(InspectionTest, ATimePast2262IsKeptWhole) {
+  device.makeFolders(inRoot("Far.vlmr"));
+  const std::int64_t seconds = 10'000'000'000;  // the year 2286
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, device.host(inRoot("Far.vlmr")).c_str(), times, 0), 0);
+  const BackupDetails details = describeBackup(store->fileManager(), "Far.vlmr");
+  EXPECT_EQ(details.modificationTime.seconds, seconds);
+  EXPECT_EQ(localTimeText(details.modificationTime), "2286-11-20 17:46:40");
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "store/backup_listing.h"
-
 #include <filesystem>
 
 #include "store/backup_names.h"
@@ -23,17 +21,17 @@ TEST_F(ListingTest, KeepsBackupEntriesInTheFileSystemsOrder) {
     }
   }
   ASSERT_EQ(expected.size(), 4u);
-  const BackupListing listing = listBackupRoot();
+  const BackupListing listing = store->listBackups();
   EXPECT_TRUE(listing.status.ok());
   EXPECT_EQ(listing.entries, expected);
 }
 
 TEST_F(ListingTest, AnEmptyOrMissingRootListsNothing) {
-  EXPECT_TRUE(listBackupRoot().entries.empty());
+  EXPECT_TRUE(store->listBackups().entries.empty());
   std::filesystem::remove(device.host(testing::kRoot));
-  const BackupListing listing = listBackupRoot();
+  const BackupListing listing = store->listBackups();
   EXPECT_TRUE(listing.entries.empty());
-  EXPECT_TRUE(listing.status.isNotFound());
+  EXPECT_TRUE(listing.status.ok());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "store/backup_kind.h"
+#include "store/store_paths.h"
 
 namespace velmora {
 namespace {
@@ -32,20 +33,71 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"x.VLMR", false, ""}, EntryCase{"x.vlmr.old", false, ""},
                       EntryCase{"x", false, ""}, EntryCase{"vlmr", false, ""}));
 
-TEST(BackupNames, TypedNamesWithASlashAreRefused) {
-  EXPECT_TRUE(checkTypedName("Work").ok());
-  EXPECT_TRUE(checkTypedName("").ok());
-  EXPECT_TRUE(checkTypedName("..").ok());
-  EXPECT_TRUE(checkTypedName("x/y").isInvalidArgument());
-  EXPECT_TRUE(checkTypedName("/").isInvalidArgument());
+struct NameCase {
+  std::string name;
+  bool screen;       // taken as it is on the screen
+  bool commandLine;  // taken on the command line
+};
+
+class NamingPolicy : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NamingPolicy, IsSharedAndStricterOnTheCommandLine) {
+  const NameCase& c = GetParam();
+  const Status screen = checkBackupName(c.name, NamePolicy::kScreen);
+  const Status commandLine = checkBackupName(c.name, NamePolicy::kCommandLine);
+  EXPECT_EQ(screen.ok(), c.screen) << screen.toString();
+  EXPECT_EQ(commandLine.ok(), c.commandLine) << commandLine.toString();
+  if (!commandLine.ok()) {
+    EXPECT_TRUE(commandLine.isInvalidArgument());
+  }
 }
 
-TEST(BackupNames, SafetyFoldersAndEntryPaths) {
-  EXPECT_EQ(safetyFolderPath("/r", "Mar 03th 09:05.07", 1), "/r/BACKUP_Mar 03th 09:05.07.vlmr");
-  EXPECT_EQ(safetyFolderPath("/r", "Mar 03th 09:05.07", 2), "/r/BACKUP_Mar 03th 09:05.07 2.vlmr");
+INSTANTIATE_TEST_SUITE_P(
+    Table, NamingPolicy,
+    ::testing::Values(NameCase{"Work", true, true}, NameCase{"v1.2", true, true},
+                      NameCase{"  spaced  ", true, true}, NameCase{"caf\xc3\xa9", true, true},
+                      NameCase{"", true, false}, NameCase{"   ", true, false},
+                      NameCase{".", true, false}, NameCase{"..", true, false},
+                      NameCase{"x/y", false, false}, NameCase{"/", false, false},
+                      NameCase{"two\nlines", false, false}, NameCase{"esc\x1b[2J", false, false},
+                      NameCase{"del\x7f", false, false}, NameCase{std::string(250, 'a'), true, true},
+                      NameCase{std::string(251, 'a'), true, false}));
+
+struct SafetyCase {
+  const char* name;
+  bool safety;
+};
+
+class SafetyNames : public ::testing::TestWithParam<SafetyCase> {};
+
+TEST_P(SafetyNames, AreExactlyAStampAndAnAttempt) {
+  EXPECT_EQ(isSafetyBackupName(GetParam().name), GetParam().safety) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SafetyNames,
+    ::testing::Values(SafetyCase{"BACKUP_Mar 03th 09:05.07", true},
+                      SafetyCase{"BACKUP_Dec 31th 23:59.59 2", true},
+                      SafetyCase{"BACKUP_Jan 01th 00:00.00 12", true},
+                      SafetyCase{"BACKUP_before-jailbreak", false}, SafetyCase{"BACKUP_", false},
+                      SafetyCase{"backup_Mar 03th 09:05.07", false},
+                      SafetyCase{"BACKUP_Mar 03th 09:05.07 ", false},
+                      SafetyCase{"BACKUP_Mar 03th 09:05.07 0", false},
+                      SafetyCase{"BACKUP_Mar 03th 09:05.07 x", false},
+                      SafetyCase{"BACKUP_Mar 03th 09:05.07.old", false},
+                      SafetyCase{"BACKUP_Foo 03th 09:05.07", false},
+                      SafetyCase{"BACKUP_Mar 32th 09:05.07", false},
+                      SafetyCase{"BACKUP_Mar 03th 24:05.07", false},
+                      SafetyCase{"BACKUP_Mar 03rd 09:05.07", false}));
+
+TEST(BackupNames, SafetyNamesAndEntryPaths) {
+  EXPECT_EQ(safetyBackupName("Mar 03th 09:05.07", 1), "BACKUP_Mar 03th 09:05.07");
+  EXPECT_EQ(safetyBackupName("Mar 03th 09:05.07", 2), "BACKUP_Mar 03th 09:05.07 2");
   EXPECT_EQ(entryPath("v1.2.vlmr"), "/var/mobile/Library/Velmora/v1.2.vlmr");
-  EXPECT_TRUE(isSafetyBackupName("BACKUP_Mar 03th 09:05.07"));
-  EXPECT_FALSE(isSafetyBackupName("backup_x"));
+  EXPECT_EQ(partialPath("x.vlmr"), "/var/mobile/Library/Velmora/.x.vlmr.partial");
+  EXPECT_TRUE(isPartialName(".x.vlmr.partial"));
+  EXPECT_FALSE(isBackupEntry(".x.vlmr.partial"));
+  EXPECT_FALSE(isPartialName("x.vlmr"));
 }
 
 TEST(BackupKinds, CopyTheirLiveFilesInOrder) {

@@ -28,19 +28,19 @@ TEST_F(DateStampTest, IsTheLocalTimeInEachZone) {
   };
   for (const StampCase& c : cases) {
     testing::ZoneScope scope(c.zone);
-    setTime(c.time);
-    EXPECT_EQ(makeDateStamp(), c.stamp) << c.zone;
-    EXPECT_EQ(makeDateStamp().size(), 17u);
+    clock.set(c.time);
+    EXPECT_EQ(makeDateStamp(clock), c.stamp) << c.zone;
+    EXPECT_EQ(makeDateStamp(clock).size(), 17u);
   }
 }
 
 TEST_F(DateStampTest, HasNoYear) {
-  setTime(sys_days(2026y / 6 / 15) + 8h + 1s);
-  const std::string first = makeDateStamp();
-  setTime(sys_days(2027y / 6 / 15) + 8h + 1s);
-  EXPECT_EQ(makeDateStamp(), first);
-  setTime(sys_days(2027y / 6 / 15) + 8h + 1s + 999ms);
-  EXPECT_EQ(makeDateStamp(), first);
+  clock.set(sys_days(2026y / 6 / 15) + 8h + 1s);
+  const std::string first = makeDateStamp(clock);
+  clock.set(sys_days(2027y / 6 / 15) + 8h + 1s);
+  EXPECT_EQ(makeDateStamp(clock), first);
+  clock.set(sys_days(2027y / 6 / 15) + 8h + 1s + 999ms);
+  EXPECT_EQ(makeDateStamp(clock), first);
 }
 
 }  // namespace

@@ -1,21 +1,20 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/ns_file_manager.h"
 #include "platform/ns_log.h"
 
 namespace velmora::testing {
 
-// Records each changing file operation and each log line in one sequence, so a test sees
-// which came first, and lets a test fail the calls that match a rule.
+// Records each call that changes the device ("mkdir P", "create P", "close P", "rename A -> B",
+// "remove P", "rmdir P", "sync P") and each log line ("log TEXT") in one sequence, so a test
+// sees which came first.
 class RecordingFileSystem final : public FileSystemWrapper {
  public:
-  using FailRule = std::function<bool(const std::string& operation)>;
-
   explicit RecordingFileSystem(std::shared_ptr<FileSystem> target)
       : FileSystemWrapper(std::move(target)) {
     token_ = addLogObserver(
@@ -24,56 +23,60 @@ class RecordingFileSystem final : public FileSystemWrapper {
   ~RecordingFileSystem() override { removeLogObserver(token_); }
 
   Status createDirectory(const std::string& path) override {
-    return record("mkdir " + path, [&] { return FileSystemWrapper::createDirectory(path); });
+    events.push_back("mkdir " + path);
+    return FileSystemWrapper::createDirectory(path);
   }
-  Status copyItem(const std::string& source, const std::string& destination) override {
-    return record("copy " + source + " -> " + destination,
-                  [&] { return FileSystemWrapper::copyItem(source, destination); });
+  StatusOr<std::unique_ptr<WritableFile>> createFile(const std::string& path,
+                                                     const NewFileOwnership& ownership) override {
+    events.push_back("create " + path);
+    auto file = FileSystemWrapper::createFile(path, ownership);
+    if (!file.ok()) return file;
+    return std::unique_ptr<WritableFile>(
+        std::make_unique<RecordedFile>(std::move(*file), path, events));
   }
-  Status moveItem(const std::string& source, const std::string& destination) override {
-    return record("move " + source + " -> " + destination,
-                  [&] { return FileSystemWrapper::moveItem(source, destination); });
+  Status renameItem(const std::string& source, const std::string& destination,
+                    bool replace) override {
+    events.push_back("rename " + source + " -> " + destination);
+    return FileSystemWrapper::renameItem(source, destination, replace);
   }
-  Status replaceItem(const std::string& path, const std::string& replacement) override {
-    return record("replace " + path + " <- " + replacement,
-                  [&] { return FileSystemWrapper::replaceItem(path, replacement); });
+  Status removeFile(const std::string& path) override {
+    events.push_back("remove " + path);
+    return FileSystemWrapper::removeFile(path);
   }
-  Status removeItem(const std::string& path) override {
-    return record("remove " + path, [&] { return FileSystemWrapper::removeItem(path); });
+  Status removeDirectory(const std::string& path) override {
+    events.push_back("rmdir " + path);
+    return FileSystemWrapper::removeDirectory(path);
+  }
+  Status syncDirectory(const std::string& path) override {
+    events.push_back("sync " + path);
+    return FileSystemWrapper::syncDirectory(path);
   }
 
   std::vector<std::string> events;
-  FailRule fail;
 
  private:
-  template <typename Operation>
-  Status record(std::string event, Operation operation) {
-    events.push_back(event);
-    if (fail && fail(event)) return Status::IOError(event, "failed by the test");
-    return operation();
-  }
+  class RecordedFile final : public WritableFile {
+   public:
+    RecordedFile(std::unique_ptr<WritableFile> file, std::string path,
+                 std::vector<std::string>& events)
+        : file_(std::move(file)), path_(std::move(path)), events_(events) {}
+    Status append(std::string_view bytes) override { return file_->append(bytes); }
+    Status sync() override {
+      events_.push_back("fsync " + path_);
+      return file_->sync();
+    }
+    Status close() override {
+      events_.push_back("close " + path_);
+      return file_->close();
+    }
+
+   private:
+    std::unique_ptr<WritableFile> file_;
+    std::string path_;
+    std::vector<std::string>& events_;
+  };
 
   int token_;
-};
-
-// Puts a recorder between the default file manager and its file system while it lives.
-class RecordingScope final {
- public:
-  RecordingScope()
-      : previous_(NSFileManager::defaultManager().fileSystem()),
-        recorder_(std::make_shared<RecordingFileSystem>(previous_)) {
-    NSFileManager::defaultManager().setFileSystem(recorder_);
-  }
-  ~RecordingScope() { NSFileManager::defaultManager().setFileSystem(previous_); }
-  RecordingScope(const RecordingScope&) = delete;
-  RecordingScope& operator=(const RecordingScope&) = delete;
-
-  RecordingFileSystem& operator*() const { return *recorder_; }
-  RecordingFileSystem* operator->() const { return recorder_.get(); }
-
- private:
-  std::shared_ptr<FileSystem> previous_;
-  std::shared_ptr<RecordingFileSystem> recorder_;
 };
 
 }  // namespace velmora::testing

@@ -1,8 +1,9 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <set>
 
-#include "recording_file_system.h"
-#include "store/backup_operations.h"
 #include "store/store_fixture.h"
 
 namespace velmora {
@@ -23,26 +24,15 @@ class RestoreBackupTest : public testing::StoreTest {
     device.write(inRoot("Home.vlmr/") + kLayoutName, "layout home");
   }
 
-  std::set<std::string> namesIn(const std::string& folder) const {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(device.host(folder))) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
   std::set<std::string> preferences() const { return namesIn("/var/mobile/Library/Preferences"); }
   std::set<std::string> bothLiveFiles() const { return {kLayoutName, kStackName}; }
 };
 
 TEST_F(RestoreBackupTest, AllReplacesBothAndTheSafetyFolderBringsThemBack) {
-  const RestoreBackupResult result = restoreBackup(inRoot("Old.vlmr"), testing::kRoot);
+  const RestoreBackupResult result = store->restoreBackup("Old.vlmr");
+  ASSERT_TRUE(result.status.ok()) << result.status.toString();
+  EXPECT_TRUE(result.replaced);
   EXPECT_EQ(result.safetyFolderPath, inRoot(kSafety));
-  EXPECT_TRUE(result.safetyFolderStatus.ok());
-  ASSERT_EQ(result.files.size(), 2u);
-  for (const ReplaceOutcome& file : result.files) {
-    EXPECT_TRUE(file.saved.ok()) << file.saved.toString();
-    EXPECT_TRUE(file.replaced.ok()) << file.replaced.toString();
-  }
   EXPECT_EQ(device.read(kLayout), "layout old");
   EXPECT_EQ(device.read(kStack), "stack old");
   EXPECT_EQ(device.read(inRoot(kSafety) + "/" + kLayoutName), "layout v1");
@@ -51,109 +41,138 @@ TEST_F(RestoreBackupTest, AllReplacesBothAndTheSafetyFolderBringsThemBack) {
   EXPECT_EQ(log.lines(), (std::vector<std::string>{
                              "Backing Up Current Settings", "Backup Path = " + inRoot(kSafety),
                              "Replacing SpringBoard", "Replacing Stack Entries"}));
+  EXPECT_EQ(namesIn(testing::kRoot),
+            (std::set<std::string>{".lock", "Old.vlmr", "Home.vlmr", kSafety}));
 
-  setTime(currentTime() + std::chrono::seconds(1));
-  restoreBackup(inRoot(kSafety), testing::kRoot);
+  clock.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(store->restoreBackup(kSafety).status.ok());
   EXPECT_EQ(device.read(kLayout), "layout v1");
   EXPECT_EQ(device.read(kStack), "stack v1");
   EXPECT_EQ(device.read(inRoot("BACKUP_Mar 03th 09:05.08.vlmr/") + kLayoutName), "layout old");
 }
 
 TEST_F(RestoreBackupTest, AHomeScreenBackupReplacesTheLayoutFileOnly) {
-  const RestoreBackupResult result = restoreBackup(inRoot("Home.vlmr"), testing::kRoot);
-  ASSERT_EQ(result.files.size(), 1u);
-  EXPECT_EQ(result.files[0].file, &kLayoutFile);
+  const RestoreBackupResult result = store->restoreBackup("Home.vlmr");
+  ASSERT_EQ(result.replacedFiles, std::vector<const LiveFile*>{&kLayoutFile});
   EXPECT_EQ(device.read(kLayout), "layout home");
   EXPECT_EQ(device.read(kStack), "stack v1");
   EXPECT_EQ(namesIn(inRoot(kSafety)), std::set<std::string>{kLayoutName});
   EXPECT_EQ(log.lines().back(), "Replacing SpringBoard");
 }
 
-TEST_F(RestoreBackupTest, ABackupWithNeitherFileMakesAnEmptySafetyFolder) {
-  device.makeFolders(inRoot("Empty.vlmr"));
-  const RestoreBackupResult result = restoreBackup(inRoot("Empty.vlmr"), testing::kRoot);
-  EXPECT_TRUE(result.files.empty());
-  EXPECT_TRUE(namesIn(inRoot(kSafety)).empty());
-  EXPECT_EQ(device.read(kLayout), "layout v1");
-  EXPECT_EQ(device.read(kStack), "stack v1");
-}
-
-TEST_F(RestoreBackupTest, TheLogLinesSurroundTheSafetyFoldersCreation) {
-  testing::RecordingScope recorder;
-  restoreBackup(inRoot("Home.vlmr"), testing::kRoot);
-  const std::string temporary = std::string(kLayout) + ".restoring";
-  EXPECT_EQ(
-      recorder->events,
-      (std::vector<std::string>{
-          "log Backing Up Current Settings", "mkdir " + inRoot(kSafety),
-          "log Backup Path = " + inRoot(kSafety), "log Replacing SpringBoard",
-          std::string("copy ") + kLayout + " -> " + inRoot(kSafety) + "/" + kLayoutName,
-          "remove " + temporary, "copy " + inRoot("Home.vlmr/") + kLayoutName + " -> " + temporary,
-          std::string("replace ") + kLayout + " <- " + temporary}));
-}
-
-TEST_F(RestoreBackupTest, TwoRestoresInOneSecondKeepBothEarlierLiveFiles) {
-  restoreBackup(inRoot("Old.vlmr"), testing::kRoot);
-  const RestoreBackupResult second = restoreBackup(inRoot("Home.vlmr"), testing::kRoot);
-  const std::string again = "BACKUP_Mar 03th 09:05.07 2.vlmr";
-  EXPECT_EQ(second.safetyFolderPath, inRoot(again));
-  EXPECT_EQ(log.lines()[log.lines().size() - 2], "Backup Path = " + inRoot(again));
+TEST_F(RestoreBackupTest, TwoRestoresInOneSecondEachGetTheirOwnSafetyFolder) {
+  ASSERT_TRUE(store->restoreBackup("Home.vlmr").status.ok());
+  ASSERT_TRUE(store->restoreBackup("Old.vlmr").status.ok());
   EXPECT_EQ(device.read(inRoot(kSafety) + "/" + kLayoutName), "layout v1");
-  EXPECT_EQ(device.read(inRoot(again) + "/" + kLayoutName), "layout old");
-  EXPECT_EQ(device.read(kLayout), "layout home");
-
-  restoreBackup(inRoot("Old.vlmr"), testing::kRoot);
-  EXPECT_EQ(device.read(inRoot("BACKUP_Mar 03th 09:05.07 3.vlmr/") + kLayoutName), "layout home");
+  EXPECT_EQ(device.read(inRoot("BACKUP_Mar 03th 09:05.07 2.vlmr/") + kLayoutName),
+            "layout home");
 }
 
-TEST_F(RestoreBackupTest, AFailedCopyLeavesTheLiveFileIntact) {
-  testing::RecordingScope recorder;
-  recorder->fail = [](const std::string& event) {
-    return event.starts_with("copy /var/mobile/Library/Velmora/Old.vlmr/com.apple");
-  };
-  const RestoreBackupResult result = restoreBackup(inRoot("Old.vlmr"), testing::kRoot);
-  EXPECT_TRUE(result.files[0].saved.ok());
-  EXPECT_TRUE(result.files[0].replaced.isIOError());
-  EXPECT_TRUE(result.files[1].replaced.ok());
+// A backup that cannot be restored as a whole changes nothing at all and says why.
+TEST_F(RestoreBackupTest, RefusalsChangeNothing) {
+  device.makeFolders(inRoot("Empty.vlmr"));
+  device.makeFolders(inRoot("Odd.vlmr/") + kLayoutName);
+  std::filesystem::create_symlink("Loop.vlmr", device.host(inRoot("Loop.vlmr")));
+  device.write(inRoot("Plain.vlmr"), "a file");
+  for (const char* entry : {"Empty.vlmr", "Gone.vlmr", "Odd.vlmr", "Loop.vlmr", "Plain.vlmr"}) {
+    log.clear();
+    const RestoreBackupResult result = store->restoreBackup(entry);
+    EXPECT_FALSE(result.status.ok()) << entry;
+    EXPECT_FALSE(result.replaced) << entry;
+    EXPECT_EQ(log.lines().size(), 1u) << entry;
+    EXPECT_EQ(log.lines()[0].rfind("Restore failed: ", 0), 0u) << log.lines()[0];
+  }
   EXPECT_EQ(device.read(kLayout), "layout v1");
+  EXPECT_EQ(device.read(kStack), "stack v1");
+  EXPECT_FALSE(device.exists(inRoot(kSafety)));
+  EXPECT_EQ(preferences(), bothLiveFiles());
+}
+
+TEST_F(RestoreBackupTest, AMissingLiveFileIsCreatedWithoutASafetyCopy) {
+  std::filesystem::remove(device.host(kStack));
+  const RestoreBackupResult result = store->restoreBackup("Old.vlmr");
+  ASSERT_TRUE(result.status.ok()) << result.status.toString();
   EXPECT_EQ(device.read(kStack), "stack old");
-  EXPECT_EQ(preferences(), bothLiveFiles());
+  EXPECT_EQ(namesIn(inRoot(kSafety)), std::set<std::string>{kLayoutName});
+  struct stat info {};
+  ASSERT_EQ(::stat(device.host(kStack).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
 }
 
-TEST_F(RestoreBackupTest, AFailedRenameLeavesTheLiveFileIntact) {
-  testing::RecordingScope recorder;
-  recorder->fail = [](const std::string& event) { return event.starts_with("replace"); };
-  restoreBackup(inRoot("Old.vlmr"), testing::kRoot);
+// The home-screen process runs as the handset's user and must still own its preferences.
+TEST_F(RestoreBackupTest, TheReplacedFilesOwnerGroupAndModeAreKept) {
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(device.host(kLayout).c_str(), 501, 501), 0);
+  }
+  ASSERT_EQ(::chmod(device.host(kLayout).c_str(), 0600), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(device.host(kLayout).c_str(), &before), 0);
+  ASSERT_TRUE(store->restoreBackup("Home.vlmr").status.ok());
+  struct stat after {};
+  ASSERT_EQ(::stat(device.host(kLayout).c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
+  if (root) {
+    EXPECT_EQ(after.st_uid, 501u);
+  }
+}
+
+// Fails the rename of the stack file over its live path once: the layout, already replaced, is put
+// back from the safety folder, which then goes, since it holds what is live again.
+class FailingStackRename final : public FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  Status renameItem(const std::string& source, const std::string& destination,
+                    bool replace) override {
+    if (destination == kStack && replace && !failed) {
+      failed = true;
+      return Status::IOError("rename", "failed by the test");
+    }
+    return FileSystemWrapper::renameItem(source, destination, replace);
+  }
+  bool failed = false;
+};
+
+TEST_F(RestoreBackupTest, ASecondReplacementThatFailsPutsTheFirstBack) {
+  makeStore(std::make_shared<FailingStackRename>(device.fileSystem()));
+  const RestoreBackupResult result = store->restoreBackup("Old.vlmr");
+  EXPECT_FALSE(result.status.ok());
+  EXPECT_FALSE(result.replaced);
+  EXPECT_NE(result.status.message().find("put back"), std::string::npos);
   EXPECT_EQ(device.read(kLayout), "layout v1");
   EXPECT_EQ(device.read(kStack), "stack v1");
   EXPECT_EQ(preferences(), bothLiveFiles());
+  EXPECT_EQ(namesIn(testing::kRoot), (std::set<std::string>{".lock", "Old.vlmr", "Home.vlmr"}));
 }
 
-TEST_F(RestoreBackupTest, ALiveFileThatCouldNotBeSavedIsNotReplaced) {
-  testing::RecordingScope recorder;
-  recorder->fail = [](const std::string& event) {
-    return event.starts_with(std::string("copy ") + kStack);
-  };
-  const RestoreBackupResult result = restoreBackup(inRoot("Old.vlmr"), testing::kRoot);
-  EXPECT_TRUE(result.files[1].saved.isIOError());
-  EXPECT_FALSE(result.files[1].replaced.ok());
-  EXPECT_EQ(device.read(kStack), "stack v1");
-  EXPECT_EQ(device.read(kLayout), "layout old");
-}
+// Saving the live layout fails, and so does every look at it afterwards: the old layout must
+// survive somewhere, so it is not replaced.
+class SaveAndLookFail final : public FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  StatusOr<std::unique_ptr<ReadableFile>> openForReading(const std::string& path) override {
+    if (path == kLayout) {
+      return Status::IOError("read " + path, "No space left on device");
+    }
+    return FileSystemWrapper::openForReading(path);
+  }
+  StatusOr<FileAttributes> attributesOfItem(const std::string& path) override {
+    if (path == kLayout && ++looks > 1) {
+      return Status::IOError("stat " + path, "I/O error");
+    }
+    return FileSystemWrapper::attributesOfItem(path);
+  }
+  int looks = 0;
+};
 
-TEST_F(RestoreBackupTest, AMissingLiveFileIsRestoredAllTheSame) {
-  std::filesystem::remove(device.host(kLayout));
-  const RestoreBackupResult result = restoreBackup(inRoot("Old.vlmr"), testing::kRoot);
-  EXPECT_TRUE(result.files[0].saved.isNotFound());
-  EXPECT_TRUE(result.files[0].replaced.ok());
-  EXPECT_EQ(device.read(kLayout), "layout old");
-  EXPECT_EQ(namesIn(inRoot(kSafety)), std::set<std::string>{kStackName});
-}
-
-TEST_F(RestoreBackupTest, ABackupRemovedBehindOurBackReplacesNothing) {
-  const RestoreBackupResult result = restoreBackup(inRoot("Gone.vlmr"), testing::kRoot);
-  EXPECT_TRUE(result.files.empty());
+TEST_F(RestoreBackupTest, TwoFaultsAtOnceNeverLoseTheOldLayout) {
+  makeStore(std::make_shared<SaveAndLookFail>(device.fileSystem()));
+  const RestoreBackupResult result = store->restoreBackup("Old.vlmr");
+  EXPECT_FALSE(result.status.ok());
   EXPECT_EQ(device.read(kLayout), "layout v1");
+  EXPECT_EQ(device.read(kStack), "stack v1");
 }
 
 }  // namespace

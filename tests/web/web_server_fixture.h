@@ -10,8 +10,8 @@
 
 #include "app/velmora_app_delegate.h"
 #include "app/velmora_main.h"
-#include "platform/process.h"
 #include "platform/temporary_device_root.h"
+#include "platform/test_doubles.h"
 #include "store/store_paths.h"
 #include "toolkit/driver.h"
 #include "toolkit/ns_bundle.h"
@@ -51,16 +51,14 @@ class WebServerTest : public ::testing::Test {
  protected:
   WebServerTest() {
     NSBundle::setMainBundlePath(VELMORA_BUNDLE_DIR);
-    setCommandRunner([](const std::string&) { return 0; });
     device.makeHandsetFolders();
     device.write(std::string(kLayoutFile.livePath), "layout-live");
     device.write(std::string(kStackFile.livePath), "stack-live");
-    NSUserDefaults::standardUserDefaults().setBool(true, kFirstTimeLaunchKey);
-    NSUserDefaults::resetStandardUserDefaults();
+    defaults.setBool(true, kFirstTimeLaunchKey);
     application_ = std::thread([this] {
       char name[] = "velmora";
       char* argv[] = {name, nullptr};
-      velmoraMain(1, argv, channel);
+      velmoraMain(1, argv, channel, context_);
     });
     started_ = server.start("127.0.0.1", 0);
   }
@@ -68,7 +66,6 @@ class WebServerTest : public ::testing::Test {
     channel.close();
     application_.join();
     server.stop();
-    setCommandRunner(nullptr);
   }
 
   void SetUp() override { ASSERT_TRUE(started_); }
@@ -128,10 +125,15 @@ class WebServerTest : public ::testing::Test {
   }
 
   TemporaryDeviceRoot device;
+  FixedClock clock{thirdOfMarchAt090507()};
+  RecordingCommandRunner restarts;
+  BackupStore store{{.fileSystem = *device.fileSystem(), .clock = clock, .commandRunner = restarts}};
+  NSUserDefaults defaults = NSUserDefaults::standardUserDefaults(store.fileManager());
   ScreenChannel channel{[] { return nlohmann::json::object(); }};
   WebServer server{channel, VELMORA_BUNDLE_DIR};
 
  private:
+  ApplicationContext context_{store, defaults};
   std::thread application_;
   bool started_ = false;
 };
