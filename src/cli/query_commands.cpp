@@ -36,30 +36,13 @@ int runDiff(const SubcommandContext& context) {
 }
 
 int runPrune(const SubcommandContext& context) {
-  const BackupListing listing = context.store.listBackups();
-  if (!listing.status.ok()) return context.refuse(std::nullopt, listing.status.message());
-  std::vector<DatedEntry> dated;
-  for (const std::string& entry : listing.entries) {
-    if (!isSafetyBackupName(backupNameOfEntry(entry))) continue;
-    const auto attributes = context.files.attributesOfItemAtPath(entryPath(entry));
-    if (!attributes.ok()) {
-      return context.refuse(backupNameOfEntry(entry), attributes.status().message());
-    }
-    dated.push_back({entry, attributes->modificationTime});
-  }
-  int status = 0;
   const size_t keep = std::stoul(*context.options.keep);
-  for (const std::string& entry : safetyBackupsBeyondNewest(dated, keep)) {
-    const std::string name = backupNameOfEntry(entry);
-    if (!context.options.dryRun) {
-      if (const Status removed = context.store.deleteBackup(entry); !removed.ok()) {
-        status = context.refuse(name, removed.message());
-        continue;
-      }
-    }
-    context.out << terminalText(name) << '\n';
+  const PruneResult result = context.store.pruneSafetyBackups(keep, context.options.dryRun);
+  const size_t shown = context.options.dryRun ? result.chosen.size() : result.deleted;
+  for (size_t i = 0; i < shown; ++i) {
+    context.out << terminalText(backupNameOfEntry(result.chosen[i])) << '\n';
   }
-  return status;
+  return result.status.ok() ? 0 : context.refuse(std::nullopt, result.status.message());
 }
 
 }  // namespace velmora

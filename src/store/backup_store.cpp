@@ -75,7 +75,7 @@ BackupListing BackupStore::listBackups() const {
   auto contents = files_.directoryContentsAtPath(std::string(kBackupRootListingPath));
   if (!contents.ok()) {
     if (contents.status().isNotFound()) return {};
-    return {contents.status(), {}};
+    return {logFailure("Listing the backups", contents.status()), {}};
   }
   return {Status::OK(), pathsMatchingExtensions(*contents, {std::string(kBackupExtension)})};
 }

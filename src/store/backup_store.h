@@ -83,6 +83,14 @@ struct RestartResult {
   bool succeeded() const { return status.ok() && exitStatus == 0; }
 };
 
+struct PruneResult {
+  // OK when every chosen backup is gone.
+  Status status;
+  // The chosen backups, oldest first, and how many of them were deleted.
+  std::vector<std::string> chosen;
+  size_t deleted = 0;
+};
+
 // What a launch or command found left by a run that was stopped half way.
 struct RecoveryResult {
   Status status;
@@ -122,6 +130,9 @@ class BackupStore final {
                       NamePolicy policy = NamePolicy::kScreen);
   // Removes the backup with everything in it (a symbolic link itself, never its target).
   Status deleteBackup(const std::string& entry);
+  // Deletes every safety backup beyond the `keep` newest by folder time, oldest first (none
+  // with `dryRun`); no other backup is ever chosen.
+  PruneResult pruneSafetyBackups(size_t keep, bool dryRun);
   // Runs the restart command, logs its output, then logs "Killing SpringBoard".
   RestartResult restartHomeScreen();
 
@@ -132,11 +143,10 @@ class BackupStore final {
   CreateBackupResult createBackupLocked(BackupKind kind,
                                         const std::optional<std::string>& typedName,
                                         const CreatePolicy& policy);
-  Status buildNewBackup(const std::string& folderPath, const std::string& name,
-                        BackupKind kind, const CreatePolicy& policy,
-                        std::vector<CopyOutcome>& copies);
-  Status mergeIntoBackup(const std::string& folderPath, const std::string& name,
-                         BackupKind kind, std::vector<CopyOutcome>& copies);
+  Status buildNewBackup(const std::string& folderPath, const std::string& name, BackupKind kind,
+                        const CreatePolicy& policy, std::vector<CopyOutcome>& copies);
+  Status mergeIntoBackup(const std::string& folderPath, const std::string& name, BackupKind kind,
+                         std::vector<CopyOutcome>& copies);
   RestoreBackupResult restoreBackupLocked(const std::string& entry);
   StatusOr<std::string> saveIntoSafetyFolder(const std::vector<const LiveFile*>& files);
   Status rollBack(const RestoreJournal& journal);

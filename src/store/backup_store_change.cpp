@@ -1,4 +1,5 @@
 #include "platform/ns_log.h"
+#include "store/backup_details.h"
 #include "store/backup_store.h"
 
 namespace velmora {
@@ -16,14 +17,21 @@ Status BackupStore::renameBackup(const std::string& entry, const std::string& ne
   }
   const std::string folder = entryPath(entry);
   if (!isSingleEntry(entry)) {
-    return logFailure("Rename", Status::InvalidArgument("rename " + folder,
-                                                        "not an entry of the backup root"));
+    return logFailure(
+        "Rename", Status::InvalidArgument("rename " + folder, "not an entry of the backup root"));
   }
   auto held = lock();
   if (!held.ok()) return logFailure("Rename", held.status());
-  Status moved = files_.moveItemAtPath(folder, entryPath(entryOfBackupName(newName)));
-  if (moved.ok()) moved = files_.syncDirectoryAtPath(kBackupRoot);
-  return logFailure("Rename", moved);
+  const std::string renamed = entryPath(entryOfBackupName(newName));
+  if (Status moved = files_.moveItemAtPath(folder, renamed); !moved.ok()) {
+    return logFailure("Rename", moved);
+  }
+  if (Status synced = files_.syncDirectoryAtPath(kBackupRoot); !synced.ok()) {
+    // Not durable, so not done: the old name comes back.
+    files_.moveItemAtPath(renamed, folder).ignore();
+    return logFailure("Rename", synced);
+  }
+  return Status::OK();
 }
 
 Status BackupStore::deleteBackup(const std::string& entry) {
@@ -35,6 +43,33 @@ Status BackupStore::deleteBackup(const std::string& entry) {
   auto held = lock();
   if (!held.ok()) return logFailure("Delete", held.status());
   return logFailure("Delete", discardFolder(entryPath(entry)));
+}
+
+PruneResult BackupStore::pruneSafetyBackups(size_t keep, bool dryRun) {
+  PruneResult result;
+  const BackupListing listing = listBackups();
+  if (!listing.status.ok()) {
+    result.status = listing.status;
+    return result;
+  }
+  std::vector<DatedEntry> dated;
+  for (const std::string& entry : listing.entries) {
+    if (!isSafetyBackupName(backupNameOfEntry(entry))) continue;
+    const auto attributes = files_.attributesOfItemAtPath(entryPath(entry));
+    if (!attributes.ok()) {
+      result.status = logFailure("Prune", attributes.status());
+      return result;
+    }
+    dated.push_back({entry, attributes->modificationTime});
+  }
+  result.chosen = safetyBackupsBeyondNewest(dated, keep);
+  if (dryRun) return result;
+  for (const std::string& entry : result.chosen) {
+    result.status = deleteBackup(entry);
+    if (!result.status.ok()) return result;
+    ++result.deleted;
+  }
+  return result;
 }
 
 }  // namespace velmora

@@ -125,7 +125,12 @@ Status BackupStore::buildNewBackup(const std::string& folderPath, const std::str
   if (Status placed = files_.moveItemAtPath(partial, folderPath); !placed.ok()) {
     return fail(placed);
   }
-  return files_.syncDirectoryAtPath(std::string(kBackupRootPath));
+  // A backup that may not survive a power loss is not reported as made.
+  if (Status synced = files_.syncDirectoryAtPath(std::string(kBackupRootPath)); !synced.ok()) {
+    discardFolder(folderPath).ignore();
+    return synced;
+  }
+  return Status::OK();
 }
 
 Status BackupStore::mergeIntoBackup(const std::string& folderPath, const std::string& entry,

@@ -210,7 +210,10 @@ Status BackupStore::discardFolder(const std::string& folder) {
   const std::string hidden = partialPath(lastPathComponent(folder));
   if (files_.fileExistsAtPath(hidden)) files_.removeItemAtPath(hidden).ignore();
   if (Status moved = files_.moveItemAtPath(folder, hidden); !moved.ok()) return moved;
-  if (Status synced = files_.syncDirectoryAtPath(kBackupRoot); !synced.ok()) return synced;
+  if (Status synced = files_.syncDirectoryAtPath(kBackupRoot); !synced.ok()) {
+    files_.moveItemAtPath(hidden, folder).ignore();
+    return synced;
+  }
   if (Status removed = files_.removeItemAtPath(hidden); !removed.ok()) {
     NSLog("Removing " + hidden + " failed; it goes at the next launch: " + removed.message());
   }

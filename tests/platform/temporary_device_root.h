@@ -18,8 +18,11 @@ namespace velmora::testing {
 // it goes.
 class TemporaryDeviceRoot final {
  public:
-  TemporaryDeviceRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
+  // `base` is where it is made: the system's temporary folder, or a memory-backed one for
+  // tests that sync thousands of times.
+  explicit TemporaryDeviceRoot(
+      const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+    std::string pattern = (base / "velmora-test-XXXXXX").string();
     base_ = ::mkdtemp(pattern.data());
     root_ = base_ / "device";
     outside_ = base_ / "outside";
@@ -73,11 +76,12 @@ class TemporaryDeviceRoot final {
   }
 
   static std::string readHost(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return "<absent>";
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
   }
 
  private:
