@@ -109,37 +109,44 @@ class IconStateReader final {
     const uint32_t count = plist_array_get_size(row);
     for (uint32_t i = 0; i < count; ++i) {
       const plist_t node = plist_array_get_item(row, i);
-      const std::string at = where + " " + ordinal("entry", i);
       if (inMatrix && isType(node, PLIST_UINT)) {
         uint64_t value = 0;
         plist_get_uint_val(node, &value);
         if (value == 0) continue;
       }
-      if (!readEntry(node, at, inFolder, page)) return false;
+      if (!readEntry(node, Place{where, i}, inFolder, page)) return false;
     }
     return true;
   }
 
-  bool readEntry(plist_t node, const std::string& where, bool inFolder, LayoutPage& page) {
-    if (auto identifier = stringValue(node)) return addApp(std::move(*identifier), where, page);
+  // An entry's place, spelled out only when it has to be reported.
+  struct Place {
+    const std::string& row;
+    uint32_t index;
+
+    std::string text() const { return row + " " + ordinal("entry", index); }
+  };
+
+  bool readEntry(plist_t node, const Place& place, bool inFolder, LayoutPage& page) {
+    if (auto identifier = stringValue(node)) return addApp(std::move(*identifier), place, page);
     if (!isType(node, PLIST_DICT)) {
-      return fail(where + " is " + typeName(node) + ", not an app or a folder");
+      return fail(place.text() + " is " + typeName(node) + ", not an app or a folder");
     }
     if (auto identifier = stringValue(plist_dict_get_item(node, "displayIdentifier"))) {
-      return addApp(std::move(*identifier), where, page);
+      return addApp(std::move(*identifier), place, page);
     }
     const auto listType = stringValue(plist_dict_get_item(node, "listType"));
     if (listType != "folder") {
-      return fail(where +
+      return fail(place.text() +
                   " is a dictionary with neither a displayIdentifier nor the listType "
                   "\"folder\"");
     }
-    if (inFolder) return fail(where + " is a folder inside a folder");
-    return addFolder(node, where, page);
+    if (inFolder) return fail(place.text() + " is a folder inside a folder");
+    return addFolder(node, place.text(), page);
   }
 
-  bool addApp(std::string identifier, const std::string& where, LayoutPage& page) {
-    if (identifier.empty()) return fail(where + " has an empty bundle identifier");
+  bool addApp(std::string identifier, const Place& place, LayoutPage& page) {
+    if (identifier.empty()) return fail(place.text() + " has an empty bundle identifier");
     page.emplace_back(std::move(identifier));
     return true;
   }

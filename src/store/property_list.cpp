@@ -2,14 +2,14 @@
 
 #include <limits>
 
+#include "store/property_list_shape.h"
+
 namespace velmora {
 
 namespace {
 
 constexpr std::string_view kBinaryMagic = "bplist";
 constexpr std::string_view kBinaryVersion = "bplist00";
-// The magic and version, then at least one object, then the 32-byte trailer.
-constexpr size_t kSmallestBinary = 8 + 1 + 32;
 
 std::string_view withoutLeadingSpace(std::string_view bytes) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -23,20 +23,9 @@ std::string_view withoutTrailingSpace(std::string_view bytes) {
   return end == std::string_view::npos ? std::string_view() : bytes.substr(0, end + 1);
 }
 
-// libplist says only that a parse failed; these say where a person should look.
-std::string binaryFailure(std::string_view bytes) {
-  if (!bytes.starts_with(kBinaryVersion)) return "binary property list of an unknown version";
-  if (bytes.size() < kSmallestBinary) {
-    return "binary property list cut short (" + std::to_string(bytes.size()) + " bytes)";
-  }
-  return "binary property list damaged or cut short (its offset table or objects do not fit)";
-}
-
+// libplist says only that a parse failed; this says where a person should look.
 std::string xmlFailure(std::string_view text) {
   if (text.find("<plist") == std::string_view::npos) return "XML without a <plist> element";
-  if (!withoutTrailingSpace(text).ends_with("</plist>")) {
-    return "XML ends before </plist> (cut short?)";
-  }
   return "malformed XML property list";
 }
 
@@ -53,11 +42,20 @@ PropertyListFile parsePropertyList(std::string_view bytes) {
   const auto length = static_cast<uint32_t>(bytes.size());
   plist_t root = nullptr;
   if (bytes.starts_with(kBinaryMagic)) {
+    if (!bytes.starts_with(kBinaryVersion)) {
+      return malformed("binary property list of an unknown version");
+    }
+    if (auto problem = binaryShapeProblem(bytes)) return malformed(std::move(*problem));
     plist_from_bin(bytes.data(), length, &root);
-    if (!root) return malformed(binaryFailure(bytes));
+    if (!root) return malformed("binary property list damaged (an object in it cannot be read)");
   } else {
     const std::string_view text = withoutLeadingSpace(bytes);
     if (!text.starts_with('<')) return malformed("neither XML nor a binary property list");
+    if (auto problem = xmlNestingProblem(text)) return malformed(std::move(*problem));
+    // libplist takes a list cut short after its last value for a whole one.
+    if (!withoutTrailingSpace(text).ends_with("</plist>")) {
+      return malformed("XML ends before </plist> (cut short?)");
+    }
     plist_from_xml(bytes.data(), length, &root);
     if (!root) return malformed(xmlFailure(text));
   }
