@@ -40,7 +40,7 @@ std::string differenceLine(const BackupPreview& preview) {
     addPart(parts, compared->onlyInBackup.size(), "only in this backup");
     addPart(parts, compared->onlyInLive.size(), "only in the current layout");
   } else {
-    parts.push_back("current layout " + preview.liveLayout.verdict());
+    parts.push_back("current layout: " + preview.liveLayout.verdict());
   }
   if (preview.notInstalled) addPart(parts, preview.notInstalled->size(), "not installed");
   if (parts.empty()) return "the same layout as now";
