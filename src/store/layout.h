@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -30,13 +31,14 @@ struct HomeScreenLayout {
 };
 
 // Where an app sits: in the dock or on a page, at a position counted from 0, and, inside a
-// folder, that folder's name and the app's page and position in it.
+// folder, that folder's name and the app's page and position in it. Its text is a view into
+// the layout it was taken from, valid while that layout lives and is unchanged.
 struct LayoutPlace {
   bool inDock = false;
   std::size_t page = 0;
   std::size_t position = 0;
   bool inFolder = false;
-  std::string folder;
+  std::string_view folder;
   std::size_t folderPage = 0;
   std::size_t folderPosition = 0;
 
@@ -44,7 +46,7 @@ struct LayoutPlace {
 };
 
 struct PlacedApp {
-  std::string bundleIdentifier;
+  std::string_view bundleIdentifier;
   LayoutPlace place;
 };
 
