@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "platform/ns_string.h"
+#include "store/backup_names.h"
 #include "store/property_list.h"
 #include "store/store_paths.h"
 
@@ -163,8 +163,8 @@ PropertyList liveLayout() {
   return layoutFile(apps({"phone", "mail", "browser", "music"}), {&first, &second});
 }
 
-std::string copyPath(const char* backupName, const LiveFile& file) {
-  return stringWithFormat(file.copyFormat, {stringWithFormat(kRenamedFolderFormat, {backupName})});
+std::string backupCopyPath(const char* backupName, const LiveFile& file) {
+  return copyPath(entryPath(entryOfBackupName(backupName)), file);
 }
 
 }  // namespace
@@ -184,9 +184,9 @@ std::vector<DemoFile> demoDeviceFiles() {
       apps({"calendar", "photos", "maps", "clock", "camera", "notes", "weather", "calculator"});
   PropertyList second = apps({"chess", "puzzle"});
   files.push_back(
-      {copyPath("Before theme", kLayoutFile),
+      {backupCopyPath("Before theme", kLayoutFile),
        xml(layoutFile(apps({"phone", "mail", "browser", "music"}), {&first, &second}))});
-  files.push_back({copyPath("Before theme", kStackFile), xml(stackEntries({"Games"}))});
+  files.push_back({backupCopyPath("Before theme", kStackFile), xml(stackEntries({"Games"}))});
 
   // The games in a folder, stored as a binary list.
   first = apps({"calendar", "photos", "camera", "clock", "maps", "weather", "notes", "calculator",
@@ -194,19 +194,20 @@ std::vector<DemoFile> demoDeviceFiles() {
   second = node(plist_new_array());
   append(second, folder("Games", {"chess", "puzzle"}));
   files.push_back(
-      {copyPath("Games folder", kLayoutFile),
+      {backupCopyPath("Games folder", kLayoutFile),
        binary(layoutFile(apps({"phone", "mail", "browser", "music"}), {&first, &second}))});
-  files.push_back({copyPath("Games folder", kStackFile), binary(stackEntries({"Games", "Tools"}))});
+  files.push_back(
+      {backupCopyPath("Games folder", kStackFile), binary(stackEntries({"Games", "Tools"}))});
 
   // From an older handset: the older page form, and a radio app no longer installed.
   first = matrixPage({"calendar", "photos", "camera", "clock", "maps", "weather", "radio"});
   second = matrixPage({"notes", "calculator", "chess", "puzzle"});
-  files.push_back({copyPath("Old handset", kLayoutFile),
+  files.push_back({backupCopyPath("Old handset", kLayoutFile),
                    xml(layoutFile(apps({"phone", "mail", "browser"}), {&first, &second}))});
 
   // What the last restore saved: the live files as they are now.
-  files.push_back({copyPath("BACKUP_Mar 01th 18:42.09", kLayoutFile), files[0].contents});
-  files.push_back({copyPath("BACKUP_Mar 01th 18:42.09", kStackFile), files[1].contents});
+  files.push_back({backupCopyPath("BACKUP_Mar 01th 18:42.09", kLayoutFile), files[0].contents});
+  files.push_back({backupCopyPath("BACKUP_Mar 01th 18:42.09", kStackFile), files[1].contents});
   return files;
 }
 

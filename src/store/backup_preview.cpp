@@ -1,7 +1,5 @@
 #include "store/backup_preview.h"
 
-#include "platform/ns_string.h"
-#include "store/backup_names.h"
 #include "store/store_paths.h"
 
 namespace velmora {
@@ -19,9 +17,8 @@ BackupPreview previewBackup(const NSFileManager& files, std::string_view entry) 
   const std::string folder = entryPath(entry);
   BackupPreview preview;
   preview.entry = std::string(entry);
-  preview.layout = readLayoutAtPath(files, stringWithFormat(kLayoutFile.copyFormat, {folder}));
-  preview.stackEntries =
-      checkPropertyListAtPath(files, stringWithFormat(kStackFile.copyFormat, {folder}));
+  preview.layout = readLayoutAtPath(files, copyPath(folder, kLayoutFile));
+  preview.stackEntries = checkPropertyListAtPath(files, copyPath(folder, kStackFile));
   preview.liveLayout = readLayoutAtPath(files, std::string(kLayoutFile.livePath));
   preview.installed = scanInstalledApps(files);
   preview.notInstalled = appsNotInstalled(preview.layout.layout, preview.installed);

@@ -24,7 +24,7 @@ constexpr AppFolder kAppFolders[] = {
 StatusOr<std::vector<std::string>> sortedContents(const NSFileManager& files,
                                                   const std::string& path) {
   auto names = files.directoryContentsAtPath(path);
-  std::ranges::sort(names.value);
+  if (names.ok()) std::ranges::sort(*names);
   return names;
 }
 
@@ -81,20 +81,20 @@ InstalledApps scanInstalledApps(const NSFileManager& files) {
   for (const AppFolder& folder : kAppFolders) {
     const std::string path(folder.path);
     const auto contents = sortedContents(files, path);
-    if (contents.status.isNotFound()) continue;
+    if (contents.status().isNotFound()) continue;
     installed.known = true;
     if (!contents.ok()) {
       folderUnreadable = true;
-      installed.skipped.push_back(path + ": " + contents.status.message());
+      installed.skipped.push_back(path + ": " + contents.status().message());
       continue;
     }
     if (!folder.inContainers) {
-      addBundles(files, path, contents.value, installed);
+      addBundles(files, path, *contents, installed);
       continue;
     }
-    for (const std::string& container : contents.value) {
+    for (const std::string& container : *contents) {
       const std::string inside = path + "/" + container;
-      addBundles(files, inside, sortedContents(files, inside).value, installed);
+      addBundles(files, inside, sortedContents(files, inside).valueOr({}), installed);
     }
   }
   if (folderUnreadable) installed.known = false;

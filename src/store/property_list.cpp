@@ -64,20 +64,22 @@ PropertyListFile parsePropertyList(std::string_view bytes) {
 
 PropertyListFile readPropertyListAtPath(const NSFileManager& files, const std::string& path) {
   const auto attributes = files.attributesOfItemAtPath(path);
-  if (attributes.status.isNotFound()) return {};
+  if (attributes.status().isNotFound()) return {};
   if (!attributes.ok()) {
-    return {PropertyListState::kUnreadable, attributes.status.message(), nullptr};
+    return {PropertyListState::kUnreadable, attributes.status().message(), nullptr};
   }
-  if (attributes.value.type == FileType::kDirectory) {
+  if (attributes->type == FileType::kDirectory) {
     return {PropertyListState::kUnreadable, path + " is a folder", nullptr};
   }
-  if (attributes.value.size > kLargestPropertyList) {
+  if (attributes->size > kLargestPropertyList) {
     return malformed("larger than " + std::to_string(kLargestPropertyList >> 20) + " MiB (" +
-                     std::to_string(attributes.value.size) + " bytes)");
+                     std::to_string(attributes->size) + " bytes)");
   }
   const auto contents = files.contentsAtPath(path);
-  if (!contents.ok()) return {PropertyListState::kUnreadable, contents.status.message(), nullptr};
-  return parsePropertyList(contents.value);
+  if (!contents.ok()) {
+    return {PropertyListState::kUnreadable, contents.status().message(), nullptr};
+  }
+  return parsePropertyList(*contents);
 }
 
 std::string propertyListProblem(PropertyListState state, const std::string& reason) {

@@ -20,7 +20,8 @@ class DemoLayoutsTest : public ::testing::Test {
   }
 
   testing::TemporaryDeviceRoot device;
-  NSFileManager files{makeDeviceFileSystem(device.root().string())};
+  std::shared_ptr<FileSystem> fileSystem = makeDeviceFileSystem(device.root().string());
+  NSFileManager files{*fileSystem};
 };
 
 TEST_F(DemoLayoutsTest, EveryBackupIsReadAndDiffersAsDescribed) {

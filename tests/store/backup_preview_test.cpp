@@ -36,7 +36,8 @@ class BackupPreviewTest : public ::testing::Test {
   std::string inRoot(const std::string& name) const { return std::string(kRoot) + "/" + name; }
 
   testing::TemporaryDeviceRoot device;
-  NSFileManager files{makeDeviceFileSystem(device.root().string())};
+  std::shared_ptr<FileSystem> fileSystem = makeDeviceFileSystem(device.root().string());
+  NSFileManager files{*fileSystem};
 };
 
 TEST_F(BackupPreviewTest, ABackupIsReadCheckedAndComparedInOneCall) {

@@ -27,7 +27,8 @@ std::string labelKey(const char* key, const char* label) {
 class InstalledAppsTest : public ::testing::Test {
  protected:
   testing::TemporaryDeviceRoot device;
-  NSFileManager files{makeDeviceFileSystem(device.root().string())};
+  std::shared_ptr<FileSystem> fileSystem = makeDeviceFileSystem(device.root().string());
+  NSFileManager files{*fileSystem};
 };
 
 TEST_F(InstalledAppsTest, ReadsEveryBundleOfTheThreeAppFolders) {
@@ -87,7 +88,7 @@ class UnlistableApplications final : public FileSystemWrapper {
  public:
   using FileSystemWrapper::FileSystemWrapper;
   StatusOr<std::vector<std::string>> contentsOfDirectory(const std::string& path) override {
-    if (path == "/var/mobile/Applications") return {Status::IOError("list " + path, "I/O error")};
+    if (path == "/var/mobile/Applications") return Status::IOError("list " + path, "I/O error");
     return FileSystemWrapper::contentsOfDirectory(path);
   }
 };
@@ -95,7 +96,8 @@ class UnlistableApplications final : public FileSystemWrapper {
 TEST_F(InstalledAppsTest, AnAppFolderThatCannotBeListedMakesTheSetUnknown) {
   device.write("/Applications/Mail.app/Info.plist", infoPlist("com.mail"));
   device.makeFolders("/var/mobile/Applications");
-  const NSFileManager failing(std::make_shared<UnlistableApplications>(files.fileSystem()));
+  UnlistableApplications unlistable(fileSystem);
+  const NSFileManager failing(unlistable);
   const InstalledApps installed = scanInstalledApps(failing);
   EXPECT_FALSE(installed.known);
   EXPECT_TRUE(installed.apps.contains("com.mail"));

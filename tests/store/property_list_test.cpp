@@ -76,7 +76,8 @@ TEST(PropertyListShapeTest, NestingUpToTheLimitIsParsed) {
 
 TEST(PropertyListCheckTest, CountsTheTopLevelEntriesOfAWellFormedFile) {
   testing::TemporaryDeviceRoot device;
-  const NSFileManager files(makeDeviceFileSystem(device.root().string()));
+  const auto fileSystem = makeDeviceFileSystem(device.root().string());
+  const NSFileManager files(*fileSystem);
   const std::string dictionary = xmlPlist(
       "<dict><key>a</key><array><string>x</string><string>y</string></array><key>b</key>"
       "<true/></dict>");
@@ -115,20 +116,20 @@ class HugeFiles final : public FileSystemWrapper {
   using FileSystemWrapper::FileSystemWrapper;
   StatusOr<FileAttributes> attributesOfItem(const std::string& path) override {
     auto attributes = FileSystemWrapper::attributesOfItem(path);
-    attributes.value.size = kLargestPropertyList + 1;
+    if (attributes.ok()) attributes->size = kLargestPropertyList + 1;
     return attributes;
   }
-  StatusOr<std::string> contentsOfFile(const std::string&) override {
+  StatusOr<std::unique_ptr<ReadableFile>> openForReading(const std::string&) override {
     ADD_FAILURE() << "a file past the limit was read";
-    return {Status::IOError("read", "refused")};
+    return Status::IOError("read", "refused");
   }
 };
 
 TEST(PropertyListCheckTest, AFileTooLargeIsRefusedUnread) {
   testing::TemporaryDeviceRoot device;
   device.write("/big.plist", xmlPlist("<dict/>"));
-  const NSFileManager files(
-      std::make_shared<HugeFiles>(makeDeviceFileSystem(device.root().string())));
+  HugeFiles huge(makeDeviceFileSystem(device.root().string()));
+  const NSFileManager files(huge);
   const PropertyListFile file = readPropertyListAtPath(files, "/big.plist");
   EXPECT_EQ(file.state, PropertyListState::kMalformed);
   EXPECT_THAT(file.reason, HasSubstr("larger than 64 MiB"));
