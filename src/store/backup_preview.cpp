@@ -1,5 +1,6 @@
 #include "store/backup_preview.h"
 
+#include "store/backup_names.h"
 #include "store/store_paths.h"
 
 namespace velmora {
@@ -14,11 +15,18 @@ void addPart(std::vector<std::string>& parts, size_t n, std::string_view text) {
 }  // namespace
 
 BackupPreview previewBackup(const NSFileManager& files, std::string_view entry) {
-  const std::string folder = entryPath(entry);
   BackupPreview preview;
   preview.entry = std::string(entry);
-  preview.layout = readLayoutAtPath(files, copyPath(folder, kLayoutFile));
-  preview.stackEntries = checkPropertyListAtPath(files, copyPath(folder, kStackFile));
+  if (isSingleEntry(entry)) {
+    const std::string folder = entryPath(entry);
+    preview.layout = readLayoutAtPath(files, copyPath(folder, kLayoutFile));
+    preview.stackEntries = checkPropertyListAtPath(files, copyPath(folder, kStackFile));
+  } else {
+    // Only a folder directly in the backup root is a backup.
+    const std::string why = "\"" + preview.entry + "\" is not a backup folder name";
+    preview.layout = {LayoutState::kUnreadable, why, {}};
+    preview.stackEntries = {PropertyListState::kUnreadable, why, 0};
+  }
   preview.liveLayout = readLayoutAtPath(files, std::string(kLayoutFile.livePath));
   preview.installed = scanInstalledApps(files);
   preview.notInstalled = appsNotInstalled(preview.layout.layout, preview.installed);

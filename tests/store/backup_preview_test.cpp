@@ -85,6 +85,12 @@ TEST_F(BackupPreviewTest, DamagedOrMissingCopiesArePartOfTheAnswer) {
   EXPECT_EQ(layoutDifferenceJson(broken), json::parse(R"({"layout": null})"));
   EXPECT_EQ(differenceLine(broken), "not a property list: neither XML nor a binary property list");
 
+  // A name that leads out of the backup root is no backup, even where a layout lies there.
+  device.write("/var/mobile/Library/com.apple.springboard.plist", device.read(kLayout));
+  const BackupPreview outside = previewBackup(files, "..");
+  EXPECT_EQ(outside.layout.verdict(), "cannot be read: \"..\" is not a backup folder name");
+  EXPECT_EQ(outside.stackEntries.state, PropertyListState::kUnreadable);
+
   // The same layout as now, with the live file damaged and the app folders gone.
   device.write(inRoot("Same.vlmr/com.apple.springboard.plist"), device.read(kLayout));
   EXPECT_EQ(differenceLine(previewBackup(files, "Same.vlmr")), "the same layout as now");
