@@ -20,8 +20,7 @@ class DemoLayoutsTest : public ::testing::Test {
   }
 
   testing::TemporaryDeviceRoot device;
-  std::shared_ptr<FileSystem> fileSystem = makeDeviceFileSystem(device.root().string());
-  NSFileManager files{*fileSystem};
+  NSFileManager files{*device.fileSystem()};
 };
 
 TEST_F(DemoLayoutsTest, EveryBackupIsReadAndDiffersAsDescribed) {

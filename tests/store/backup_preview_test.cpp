@@ -36,8 +36,7 @@ class BackupPreviewTest : public ::testing::Test {
   std::string inRoot(const std::string& name) const { return std::string(kRoot) + "/" + name; }
 
   testing::TemporaryDeviceRoot device;
-  std::shared_ptr<FileSystem> fileSystem = makeDeviceFileSystem(device.root().string());
-  NSFileManager files{*fileSystem};
+  NSFileManager files{*device.fileSystem()};
 };
 
 TEST_F(BackupPreviewTest, ABackupIsReadCheckedAndComparedInOneCall) {

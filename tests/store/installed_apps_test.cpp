@@ -27,8 +27,7 @@ std::string labelKey(const char* key, const char* label) {
 class InstalledAppsTest : public ::testing::Test {
  protected:
   testing::TemporaryDeviceRoot device;
-  std::shared_ptr<FileSystem> fileSystem = makeDeviceFileSystem(device.root().string());
-  NSFileManager files{*fileSystem};
+  NSFileManager files{*device.fileSystem()};
 };
 
 TEST_F(InstalledAppsTest, ReadsEveryBundleOfTheThreeAppFolders) {
@@ -96,7 +95,7 @@ class UnlistableApplications final : public FileSystemWrapper {
 TEST_F(InstalledAppsTest, AnAppFolderThatCannotBeListedMakesTheSetUnknown) {
   device.write("/Applications/Mail.app/Info.plist", infoPlist("com.mail"));
   device.makeFolders("/var/mobile/Applications");
-  UnlistableApplications unlistable(fileSystem);
+  UnlistableApplications unlistable(device.fileSystem());
   const NSFileManager failing(unlistable);
   const InstalledApps installed = scanInstalledApps(failing);
   EXPECT_FALSE(installed.known);

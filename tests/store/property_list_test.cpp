@@ -76,8 +76,7 @@ TEST(PropertyListShapeTest, NestingUpToTheLimitIsParsed) {
 
 TEST(PropertyListCheckTest, CountsTheTopLevelEntriesOfAWellFormedFile) {
   testing::TemporaryDeviceRoot device;
-  const auto fileSystem = makeDeviceFileSystem(device.root().string());
-  const NSFileManager files(*fileSystem);
+  const NSFileManager files(*device.fileSystem());
   const std::string dictionary = xmlPlist(
       "<dict><key>a</key><array><string>x</string><string>y</string></array><key>b</key>"
       "<true/></dict>");
@@ -128,7 +127,7 @@ class HugeFiles final : public FileSystemWrapper {
 TEST(PropertyListCheckTest, AFileTooLargeIsRefusedUnread) {
   testing::TemporaryDeviceRoot device;
   device.write("/big.plist", xmlPlist("<dict/>"));
-  HugeFiles huge(makeDeviceFileSystem(device.root().string()));
+  HugeFiles huge(device.fileSystem());
   const NSFileManager files(huge);
   const PropertyListFile file = readPropertyListAtPath(files, "/big.plist");
   EXPECT_EQ(file.state, PropertyListState::kMalformed);
