@@ -2,73 +2,25 @@
 
 #include <cstdlib>
 
+#include "cli/demo_layouts.h"
 #include "platform/ns_file_manager.h"
-#include "platform/ns_string.h"
-#include "store/store_paths.h"
 
 namespace velmora {
 
 namespace {
-
-constexpr const char* kSampleLayout =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<plist version=\"1.0\">\n"
-    "<dict>\n"
-    "\t<key>pages</key>\n"
-    "\t<array>\n"
-    "\t\t<array>\n"
-    "\t\t\t<string>org.velmora.demo.mail</string>\n"
-    "\t\t\t<string>org.velmora.demo.calendar</string>\n"
-    "\t\t\t<string>org.velmora.demo.photos</string>\n"
-    "\t\t\t<string>org.velmora.demo.camera</string>\n"
-    "\t\t</array>\n"
-    "\t\t<array>\n"
-    "\t\t\t<string>org.velmora.demo.notes</string>\n"
-    "\t\t\t<string>org.velmora.demo.weather</string>\n"
-    "\t\t</array>\n"
-    "\t</array>\n"
-    "\t<key>dock</key>\n"
-    "\t<array>\n"
-    "\t\t<string>org.velmora.demo.phone</string>\n"
-    "\t\t<string>org.velmora.demo.browser</string>\n"
-    "\t</array>\n"
-    "</dict>\n"
-    "</plist>\n";
-
-constexpr const char* kSampleEntries =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<plist version=\"1.0\">\n"
-    "<dict>\n"
-    "\t<key>stacks</key>\n"
-    "\t<array>\n"
-    "\t\t<dict>\n"
-    "\t\t\t<key>title</key>\n"
-    "\t\t\t<string>Games</string>\n"
-    "\t\t\t<key>entries</key>\n"
-    "\t\t\t<array>\n"
-    "\t\t\t\t<string>org.velmora.demo.chess</string>\n"
-    "\t\t\t\t<string>org.velmora.demo.puzzle</string>\n"
-    "\t\t\t</array>\n"
-    "\t\t</dict>\n"
-    "\t</array>\n"
-    "</dict>\n"
-    "</plist>\n";
 
 // Builds the sample device in the host folder `root`, which does not exist yet.
 Status buildDevice(const NSFileManager& host, const std::string& root) {
   if (Status made = host.createDirectoryAtPath(root); !made.ok()) return made;
   const auto fileSystem = makeDeviceFileSystem(root);
   const NSFileManager device(*fileSystem);
-  for (const std::string_view folder : {kPreferencesPath, kBackupRootPath}) {
-    if (Status made = device.createDirectoryWithIntermediates(std::string(folder)); !made.ok()) {
+  for (const DemoFile& file : demoDeviceFiles()) {
+    if (Status made = device.createDirectoryWithIntermediates(parentPath(file.path)); !made.ok()) {
       return made;
     }
+    if (Status made = device.createFileAtPath(file.path, file.contents); !made.ok()) return made;
   }
-  if (Status made = device.createFileAtPath(std::string(kLayoutFile.livePath), kSampleLayout);
-      !made.ok()) {
-    return made;
-  }
-  return device.createFileAtPath(std::string(kStackFile.livePath), kSampleEntries);
+  return Status::OK();
 }
 
 }  // namespace

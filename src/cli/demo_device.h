@@ -7,9 +7,9 @@
 namespace velmora {
 
 // The sample device that --demo runs on: $XDG_DATA_HOME/velmora/demo-device, else
-// ~/.local/share/velmora/demo-device, holding the Preferences folder with two small generated
-// live files. It is made once, complete or not at all (built beside its place and moved in);
-// reset makes it afresh. The backup root is left for the application to create.
+// ~/.local/share/velmora/demo-device, holding the live files, installed apps and four backups
+// of the demo layouts. It is made once, complete or not at all (built beside its place and
+// moved in); reset makes it afresh.
 // Empty when neither an absolute XDG_DATA_HOME nor HOME is set.
 std::string demoDevicePath();
 // The device root to use, or why there is none.

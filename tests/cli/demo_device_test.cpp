@@ -1,3 +1,7 @@
+#include <sstream>
+
+#include <gmock/gmock.h>
+
 #include "cli_fixture.h"
 
 namespace velmora {
@@ -12,16 +16,24 @@ class DemoDeviceTest : public testing::CommandLineTest {
     return data() /
            "velmora/demo-device/var/mobile/Library/Preferences/com.apple.springboard.plist";
   }
+  static std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> split;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) split.push_back(line);
+    return split;
+  }
   testing::ProcessResult demo(std::vector<std::string> words) const {
     return testing::runVelmora(words, scratch(), {{"XDG_DATA_HOME", data().string()}});
   }
 };
 
 TEST_F(DemoDeviceTest, IsMadeOnceAndResetAfresh) {
-  // A fresh sample device is whole, its backup root included, so every command works at once.
+  // A fresh sample device is whole, its backups included, so every command works at once.
   const auto first = demo({"--demo", "list"});
   EXPECT_EQ(first.status, 0) << first.err;
-  EXPECT_EQ(first.out, "");
+  EXPECT_THAT(lines(first.out),
+              ::testing::UnorderedElementsAre("Before theme", "Games folder", "Old handset",
+                                              "BACKUP_Mar 01th 18:42.09"));
   const std::string sample = testing::TemporaryDeviceRoot::readHost(layout());
   EXPECT_NE(sample.find("<plist"), std::string::npos);
   EXPECT_NE(testing::TemporaryDeviceRoot::readHost(layout().parent_path() /
@@ -37,7 +49,7 @@ TEST_F(DemoDeviceTest, IsMadeOnceAndResetAfresh) {
 
   const auto reset = demo({"--demo", "--reset", "list"});
   EXPECT_EQ(reset.status, 0);
-  EXPECT_EQ(reset.out, "");
+  EXPECT_EQ(lines(reset.out).size(), 4u) << reset.out;
   EXPECT_EQ(testing::TemporaryDeviceRoot::readHost(layout()), sample);
 }
 

@@ -1,0 +1,57 @@
+#include "store/backup_preview.h"
+
+#include "store/backup_names.h"
+#include "store/store_paths.h"
+
+namespace velmora {
+
+namespace {
+
+// "N TEXT" for a list that is not empty.
+void addPart(std::vector<std::string>& parts, size_t n, std::string_view text) {
+  if (n > 0) parts.push_back(std::to_string(n) + " " + std::string(text));
+}
+
+}  // namespace
+
+BackupPreview previewBackup(const NSFileManager& files, std::string_view entry) {
+  BackupPreview preview;
+  preview.entry = std::string(entry);
+  if (isSingleEntry(entry)) {
+    const std::string folder = entryPath(entry);
+    preview.layout = readLayoutAtPath(files, copyPath(folder, kLayoutFile));
+    preview.stackEntries = checkPropertyListAtPath(files, copyPath(folder, kStackFile));
+  } else {
+    // Only a folder directly in the backup root is a backup.
+    const std::string why = "\"" + preview.entry + "\" is not a backup folder name";
+    preview.layout = {LayoutState::kUnreadable, why, {}};
+    preview.stackEntries = {PropertyListState::kUnreadable, why, 0};
+  }
+  preview.liveLayout = readLayoutAtPath(files, std::string(kLayoutFile.livePath));
+  preview.installed = scanInstalledApps(files);
+  preview.notInstalled = appsNotInstalled(preview.layout.layout, preview.installed);
+  if (preview.layout.recognised() && preview.liveLayout.recognised()) {
+    preview.comparison = compareLayouts(preview.layout.layout, preview.liveLayout.layout);
+  }
+  return preview;
+}
+
+std::string differenceLine(const BackupPreview& preview) {
+  if (!preview.layout.recognised()) return preview.layout.verdict();
+  std::vector<std::string> parts;
+  if (const auto& compared = preview.comparison) {
+    const size_t moved = compared->moved.size();
+    addPart(parts, moved, moved == 1 ? "app in another place" : "apps in other places");
+    addPart(parts, compared->onlyInBackup.size(), "only in this backup");
+    addPart(parts, compared->onlyInLive.size(), "only in the current layout");
+  } else {
+    parts.push_back("current layout: " + preview.liveLayout.verdict());
+  }
+  if (preview.notInstalled) addPart(parts, preview.notInstalled->size(), "not installed");
+  if (parts.empty()) return "the same layout as now";
+  std::string line = parts.front();
+  for (size_t i = 1; i < parts.size(); ++i) line += ", " + parts[i];
+  return line;
+}
+
+}  // namespace velmora

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <plist/plist.h>
+
+#include "platform/ns_file_manager.h"
+
+namespace velmora {
+
+// Property list files, XML or binary, read through libplist. Reading never fails outright:
+// a file that is missing, cannot be read or is not a well-formed property list is reported
+// as such, with the reason. Pure functions over the given file manager; any thread that
+// owns its file manager.
+
+// Owns one parsed tree through its root node.
+struct PropertyListDeleter {
+  void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
+};
+using PropertyList = std::unique_ptr<void, PropertyListDeleter>;
+
+// Files above this are refused before they are read, so a stray huge file cannot take the
+// memory of the whole program.
+inline constexpr std::uint64_t kLargestPropertyList = 64 * 1024 * 1024;
+
+enum class PropertyListState { kAbsent, kUnreadable, kMalformed, kParsed };
+
+struct PropertyListFile {
+  PropertyListState state = PropertyListState::kAbsent;
+  // Why it is unreadable or malformed.
+  std::string reason;
+  // The tree, when parsed.
+  PropertyList root;
+};
+
+PropertyListFile parsePropertyList(std::string_view bytes);
+PropertyListFile readPropertyListAtPath(const NSFileManager& files, const std::string& path);
+
+// Whether a file is a well-formed property list, and how many entries its top level holds
+// (a dictionary's keys or an array's items; a single value counts as one).
+struct PropertyListCheck {
+  PropertyListState state = PropertyListState::kAbsent;
+  std::string reason;
+  std::size_t topLevelEntries = 0;
+
+  bool wellFormed() const { return state == PropertyListState::kParsed; }
+  // "N entries", "absent", "not a property list: WHY" or "cannot be read: WHY".
+  std::string verdict() const;
+};
+PropertyListCheck checkPropertyListAtPath(const NSFileManager& files, const std::string& path);
+
+// The text that says why a file gave no property list: "not a property list: WHY" for a
+// malformed one, "cannot be read: WHY" or "absent" otherwise.
+std::string propertyListProblem(PropertyListState state, const std::string& reason);
+
+}  // namespace velmora
