@@ -26,10 +26,11 @@ class CommandLineTest : public ::testing::Test {
 
   // The words with --root and the marking restart command put first.
   ProcessResult cli(std::vector<std::string> words,
-                    const std::map<std::string, std::string>& environment = {}) const {
+                    const std::map<std::string, std::string>& environment = {},
+                    const std::string& outputPath = "") const {
     words.insert(words.begin(), {"--root", device.root().string(), "--restart-command",
                                  "echo restarted >> '" + restartMark().string() + "'"});
-    return runVelmora(words, scratch(), environment);
+    return runVelmora(words, scratch(), environment, outputPath);
   }
 
   std::string inRoot(const std::string& name) const { return std::string(kRoot) + "/" + name; }

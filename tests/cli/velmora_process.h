@@ -23,10 +23,12 @@ struct ProcessResult {
 };
 
 // Runs the real velmora binary with the words and extra environment variables, waits, and
-// gives its exit status and both outputs (kept in files under `scratch`).
+// gives its exit status and both outputs (kept in files under `scratch`, unless standard
+// output goes to `outputPath`).
 inline ProcessResult runVelmora(const std::vector<std::string>& words,
                                 const std::filesystem::path& scratch,
-                                const std::map<std::string, std::string>& environment = {}) {
+                                const std::map<std::string, std::string>& environment = {},
+                                const std::string& outputPath = "") {
   std::vector<std::string> argumentTexts = {VELMORA_BINARY};
   argumentTexts.insert(argumentTexts.end(), words.begin(), words.end());
   std::vector<char*> arguments;
@@ -44,13 +46,13 @@ inline ProcessResult runVelmora(const std::vector<std::string>& words,
   for (auto& text : environmentTexts) environmentPointers.push_back(text.data());
   environmentPointers.push_back(nullptr);
 
-  const std::string outPath = (scratch / "stdout").string();
+  const std::string outPath = outputPath.empty() ? (scratch / "stdout").string() : outputPath;
   const std::string errPath = (scratch / "stderr").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+                                   O_WRONLY | O_CREAT | (outputPath.empty() ? O_TRUNC : 0), 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   pid_t child = 0;
@@ -68,7 +70,7 @@ inline ProcessResult runVelmora(const std::vector<std::string>& words,
     text << in.rdbuf();
     return text.str();
   };
-  run.out = slurp(outPath);
+  if (outputPath.empty()) run.out = slurp(outPath);
   run.err = slurp(errPath);
   return run;
 }

@@ -209,6 +209,33 @@ TEST_F(FileManagerTest, LinksInsideTheRootAreFollowedThere) {
   EXPECT_TRUE(files.contentsAtPath("/loop").status().isIOError());
 }
 
+TEST_F(FileManagerTest, ALockIsHeldUntilItsHolderGoes) {
+  auto first = device.fileSystem()->lockFile("/lock");
+  ASSERT_TRUE(first.ok()) << first.status().toString();
+  // A second holder, as another process would be: flock locks belong to the open file.
+  EXPECT_TRUE(device.fileSystem()->lockFile("/lock").status().isBusy());
+  first = Status::NotFound("released", "by the test");
+  EXPECT_TRUE(device.fileSystem()->lockFile("/lock").ok());
+}
+
+TEST_F(FileManagerTest, ANewFileTakesTheAskedPermissionsAndMessagesNameTheRealPath) {
+  ASSERT_TRUE(files.createFileAtPath("/private", "x", {0600, {}, {}}).ok());
+  EXPECT_EQ(files.attributesOfItemAtPath("/private")->permissions, 0600u);
+  const Status missing = files.createFileAtPath("/no/such/file", "x");
+  EXPECT_TRUE(missing.isNotFound());
+  EXPECT_NE(missing.message().find("/no/such/file (" + device.root().string() + "/no/such/file)"),
+            std::string::npos)
+      << missing.message();
+}
+
+TEST_F(FileManagerTest, FoldersAreMadeWithTheirParents) {
+  ASSERT_TRUE(files.createDirectoryWithIntermediates("/var/mobile/Library/Velmora").ok());
+  EXPECT_TRUE(fs::is_directory(device.host("/var/mobile/Library/Velmora")));
+  EXPECT_TRUE(files.createDirectoryWithIntermediates("/var/mobile/Library/Velmora").ok());
+  device.write("/file", "x");
+  EXPECT_FALSE(files.createDirectoryWithIntermediates("/file/sub").ok());
+}
+
 // The wrapper forwards everything; overriding one call breaks only that call.
 class FailingCreation final : public FileSystemWrapper {
  public:

@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <algorithm>
 
 #include "screen_fixture.h"
@@ -48,7 +50,8 @@ TEST_P(LaunchTest, WarnsCreatesTheRootAndShowsTheSkinnedWindow) {
   EXPECT_EQ(rowTexts(),
             c.rootExists ? std::vector<std::string>{"Old"} : std::vector<std::string>{});
 
-  EXPECT_TRUE(NSUserDefaults::standardUserDefaults(store.fileManager()).boolForKey(kFirstTimeLaunchKey));
+  EXPECT_TRUE(
+      NSUserDefaults::standardUserDefaults(store.fileManager()).boolForKey(kFirstTimeLaunchKey));
 
   auto& bar = delegate().navigationController()->navigationBar();
   ASSERT_NE(bar.viewWithTag(UINavigationBarCategory::kBarBackgroundTag), nullptr);
@@ -67,6 +70,36 @@ INSTANTIATE_TEST_SUITE_P(
                       LaunchCase{"LaterLaunchWithoutRoot", true, false, 1, true},
                       LaunchCase{"LaterLaunchWithRoot", true, true, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A device root without /var/mobile/Library yet: the backup root is made with its parents,
+// and the backups made afterwards really hold their copies.
+TEST_F(ScreenTest, ABareDeviceGetsItsBackupRootWithItsParents) {
+  std::filesystem::remove_all(device.host("/var/mobile/Library/Velmora"));
+  std::filesystem::remove_all(device.host("/var/mobile/Library/Preferences"));
+  launch();
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Created Velmora Directory"});
+  EXPECT_TRUE(std::filesystem::is_directory(device.host(kRoot)));
+}
+
+// Refuses to make any folder, as a read-only disk would.
+class NoFolders final : public FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  Status createDirectory(const std::string& path) override {
+    return Status::IOError("create the folder " + path, "Read-only file system");
+  }
+};
+
+TEST_F(ScreenTest, ABackupRootThatCannotBeMadeIsLoggedNotClaimed) {
+  files.interpose(std::make_shared<NoFolders>(device.fileSystem()));
+  launch();
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].rfind("Creating the Velmora directory failed: create the folder ", 0),
+            0u)
+      << log.lines()[0];
+  EXPECT_NE(log.lines()[0].find("Read-only file system"), std::string::npos);
+  EXPECT_FALSE(device.exists(kRoot));
+}
 
 TEST_F(ScreenTest, WarningTextHasFiveParagraphsAndNoFinalLineFeed) {
   const std::string message = kFirstLaunchWarningMessage;

@@ -44,6 +44,19 @@ TEST_F(RestoreRenameTest, RestoreSavesTheLiveFilesReplacesThemAndRestartsTheHome
   EXPECT_NE(std::find(rows.begin(), rows.end(), "BACKUP_" + kStamp), rows.end());
 }
 
+// A backup that holds no copy cannot be restored: nothing is replaced, and the home screen,
+// still on its own files, is left running.
+TEST_F(RestoreRenameTest, ARestoreThatFailsNeverRestartsTheHomeScreen) {
+  tap("Other");
+  tap("Restore");
+  EXPECT_EQ(device.read(kLayoutPath), "layout-live");
+  EXPECT_TRUE(restarts.commands.empty());
+  EXPECT_EQ(log.lines().back(),
+            "Restore failed: restore from /var/mobile/Library/Velmora/Other.vlmr: the backup "
+            "holds no copy of a live file");
+  EXPECT_FALSE(device.exists(kRoot + "/" + kSafety));
+}
+
 TEST_F(RestoreRenameTest, OnlyTheRestoreConfirmationIsTinted) {
   const UIColor tint = UIColor::colorWithRed(0.7f, 0, 0, 0.7f);
   tap("Before");

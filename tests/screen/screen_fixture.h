@@ -45,9 +45,7 @@ class ScreenTest : public ::testing::Test {
     device.write(kLayoutPath, "layout-live");
     device.write(kStackPath, "stack-live");
   }
-  ~ScreenTest() override {
-    application_.reset();
-  }
+  ~ScreenTest() override { application_.reset(); }
 
   // A device that has launched before: the warning was seen and the backup root exists.
   void seenBefore() {

@@ -1,0 +1,86 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "cli_fixture.h"
+
+namespace velmora::testing {
+namespace {
+
+class HostileInputTest : public CommandLineTest {
+ protected:
+  void makeBackup(const std::string& entry) const {
+    device.write(inRoot(entry + "/com.apple.springboard.plist"), "layout");
+  }
+};
+
+// The only record of what a backup was named must not be lost without a word.
+TEST_F(HostileInputTest, AnOutputThatCannotBeWrittenFailsTheCommand) {
+  const auto run = cli({"backup", "--name", "Full"}, {}, "/dev/full");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("cannot write the output: No space left on device"), std::string::npos)
+      << run.err;
+}
+
+TEST_F(HostileInputTest, NamesWithControlCharactersPrintAsOneQuotedLine) {
+  makeBackup("two\nlines.vlmr");
+  makeBackup("esc\x1b[2J.vlmr");
+  makeBackup("plain.vlmr");
+  const auto listed = cli({"list"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("$'two\\nlines'\n"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("$'esc\\033[2J'\n"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("plain\n"), std::string::npos) << listed.out;
+  EXPECT_EQ(listed.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 3);
+  // The raw bytes still name the backup.
+  EXPECT_EQ(cli({"delete", "two\nlines"}).status, 0);
+}
+
+TEST_F(HostileInputTest, ANameThatIsNotUtf8IsReplacedInJsonAndStillReachable) {
+  makeBackup("caf\xe9.vlmr");
+  const auto listed = cli({"list", "--json"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const auto names = nlohmann::json::parse(listed.out);
+  EXPECT_EQ(names, nlohmann::json::array({"caf\xef\xbf\xbd"}));
+
+  const auto file = scratch() / "script.txt";
+  std::ofstream(file) << "tap \"Got it\"\nscreen\ntap \"caf\xef\xbf\xbd\"\ntap \"Cancel\"\n";
+  const auto script = cli({"--script", file.string()});
+  EXPECT_EQ(script.status, 0) << script.err;
+  EXPECT_NE(script.out.find("caf\xef\xbf\xbd"), std::string::npos);
+  EXPECT_NE(script.out.find("Selected SpringBoard Backup: /var/mobile/Library/Velmora/caf"),
+            std::string::npos)
+      << script.out;
+}
+
+TEST_F(HostileInputTest, AFolderTimePast2262IsShownWithItsYear) {
+  makeBackup("Far.vlmr");
+  const struct timespec times[2] = {{10'000'000'000, 0}, {10'000'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, device.host(inRoot("Far.vlmr")).c_str(), times, 0), 0);
+  const auto run = cli({"list", "--long"}, {{"TZ", "UTC0"}});
+  EXPECT_NE(run.out.find("Far\t2286-11-20 17:46:40\t"), std::string::npos) << run.out;
+}
+
+// Another velmora holds the device (the page open while a cron backup starts): the second
+// waits briefly, then says the device is busy and changes nothing.
+TEST_F(HostileInputTest, AChangeWhileAnotherProcessHoldsTheDeviceReportsBusy) {
+  const std::string before = tree();
+  const int lock = ::open(device.host(inRoot(".lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  const auto run = cli({"backup", "--name", "Nightly"});
+  ::close(lock);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the device is busy"), std::string::npos) << run.err;
+  EXPECT_EQ(tree(), before);
+  EXPECT_EQ(cli({"backup", "--name", "Nightly"}).status, 0);
+}
+
+}  // namespace
+}  // namespace velmora::testing

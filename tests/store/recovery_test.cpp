@@ -1,0 +1,100 @@
+#include <filesystem>
+
+#include "store/restore_journal.h"
+#include "store/store_fixture.h"
+
+namespace velmora {
+namespace {
+
+using testing::kLayout;
+using testing::kLayoutName;
+using testing::kStack;
+using testing::kStackName;
+
+constexpr const char* kSafety = "BACKUP_Mar 03th 09:05.07.vlmr";
+
+class RecoveryTest : public testing::StoreTest {
+ protected:
+  // A restore stopped after it replaced the layout and before the stack file: the safety
+  // folder holds the old pair, the new stack copy waits beside its live file.
+  void stopRestoreBetweenTheRenames() {
+    device.write(inRoot(kSafety) + "/" + kLayoutName, "layout v1");
+    device.write(inRoot(kSafety) + "/" + kStackName, "stack v1");
+    device.write(kLayout, "layout new");
+    device.write(std::string(kStack) + ".restoring", "stack new");
+    RestoreJournal journal{inRoot(kSafety),
+                           {{&kLayoutFile, true, {0644, 0, 0}}, {&kStackFile, true, {0644, 0, 0}}}};
+    device.write(inRoot(".restore-journal"), formatRestoreJournal(journal));
+  }
+};
+
+TEST_F(RecoveryTest, LeftoversOfAStoppedRunAreRemovedAndSaidSo) {
+  device.write(inRoot("Kept.vlmr/") + kLayoutName, "kept");
+  device.write(inRoot(".New.vlmr.partial/") + kLayoutName, "half");
+  device.write(inRoot(".Kept.vlmr.com.quillfen.stack.entries.plist.partial"), "half");
+  device.write(std::string(kLayout) + ".restoring", "half");
+  const RecoveryResult result = store->recoverInterruptedWork();
+  ASSERT_TRUE(result.status.ok()) << result.status.toString();
+  EXPECT_EQ(result.removed.size(), 3u);
+  EXPECT_EQ(namesIn(testing::kRoot), (std::set<std::string>{".lock", "Kept.vlmr"}));
+  EXPECT_EQ(namesIn("/var/mobile/Library/Preferences"),
+            (std::set<std::string>{kLayoutName, kStackName}));
+  EXPECT_EQ(device.read(kLayout), "layout v1");
+  EXPECT_EQ(log.lines().size(), 3u);
+  for (const std::string& line : log.lines()) {
+    EXPECT_NE(line.find("left by an interrupted run"), std::string::npos) << line;
+  }
+}
+
+TEST_F(RecoveryTest, ARestoreStoppedBetweenItsRenamesIsRolledBack) {
+  stopRestoreBetweenTheRenames();
+  const RecoveryResult result = store->recoverInterruptedWork();
+  ASSERT_TRUE(result.status.ok()) << result.status.toString();
+  EXPECT_TRUE(result.rolledBackRestore);
+  EXPECT_EQ(device.read(kLayout), "layout v1");
+  EXPECT_EQ(device.read(kStack), "stack v1");
+  EXPECT_EQ(namesIn(testing::kRoot), std::set<std::string>{".lock"});
+  EXPECT_EQ(namesIn("/var/mobile/Library/Preferences"),
+            (std::set<std::string>{kLayoutName, kStackName}));
+  EXPECT_NE(log.lines().back().find("Rolled back an interrupted restore"), std::string::npos);
+}
+
+TEST_F(RecoveryTest, ARecordWhoseCopiesAreAllInPlaceIsARestoreThatFinished) {
+  stopRestoreBetweenTheRenames();
+  std::filesystem::rename(device.host(std::string(kStack) + ".restoring"), device.host(kStack));
+  ASSERT_TRUE(store->recoverInterruptedWork().status.ok());
+  EXPECT_EQ(device.read(kLayout), "layout new");
+  EXPECT_EQ(device.read(kStack), "stack new");
+  EXPECT_EQ(namesIn(testing::kRoot), (std::set<std::string>{".lock", kSafety}));
+}
+
+TEST_F(RecoveryTest, ADeviceWithNothingToMendIsNotWrittenTo) {
+  device.write(inRoot("Kept.vlmr/") + kLayoutName, "kept");
+  EXPECT_TRUE(store->recoverInterruptedWork().removed.empty());
+  EXPECT_EQ(namesIn(testing::kRoot), std::set<std::string>{"Kept.vlmr"});
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(RestoreJournal, ReadsBackWhatItWroteAndRefusesAnythingElse) {
+  const RestoreJournal journal{
+      "/var/mobile/Library/Velmora/BACKUP_x.vlmr",
+      {{&kLayoutFile, true, {0600, 501, 20}}, {&kStackFile, false, {0644, 0, 0}}}};
+  const auto read = parseRestoreJournal(formatRestoreJournal(journal));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->safetyFolderPath, journal.safetyFolderPath);
+  ASSERT_EQ(read->entries.size(), 2u);
+  EXPECT_EQ(read->entries[0].file, &kLayoutFile);
+  EXPECT_TRUE(read->entries[0].saved);
+  EXPECT_EQ(read->entries[0].ownership.permissions, 0600u);
+  EXPECT_EQ(read->entries[0].ownership.owner, 501u);
+  EXPECT_EQ(read->entries[0].ownership.group, 20u);
+  EXPECT_FALSE(read->entries[1].saved);
+  for (const char* text :
+       {"", "saved 644 0 0 /etc/passwd\n", "safety /x\nsaved 9 0 0 /x\n",
+        "safety /x\nsaved 644 0 0 /var/mobile/Library/Preferences/other\n", "safety /x"}) {
+    EXPECT_FALSE(parseRestoreJournal(text)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace velmora
