@@ -1,6 +1,8 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +126,7 @@ LinkTarget readLink(int folder, const std::string& name) {
 
 class DeviceReadableFile final : public ReadableFile {
  public:
+  int descriptor() const { return fd_.get(); }
   DeviceReadableFile(Fd fd, FileAttributes attributes, std::string what)
       : fd_(std::move(fd)), attributes_(attributes), what_(std::move(what)) {}
 
@@ -157,10 +160,30 @@ class DeviceWritableFile final : public WritableFile {
     }
     return Status::OK();
   }
+  // The kernel copies without the bytes passing through here: the file system shares the
+  // blocks when it can (a clone), else copies them itself; a file of another kind is read.
+  Status appendContentsOf(ReadableFile& source) override {
+    auto* local = dynamic_cast<DeviceReadableFile*>(&source);
+    if (!local) return WritableFile::appendContentsOf(source);
+    if (::ioctl(fd_.get(), FICLONE, local->descriptor()) == 0) return Status::OK();
+    for (bool first = true;; first = false) {
+      const ssize_t copied =
+          ::copy_file_range(local->descriptor(), nullptr, fd_.get(), nullptr, kCopyChunk, 0);
+      if (copied > 0) continue;
+      if (copied == 0) return Status::OK();
+      if (errno == EINTR) continue;
+      if (first && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+        return WritableFile::appendContentsOf(source);
+      }
+      return errorStatus(errno, what_);
+    }
+  }
   Status sync() override { return toStatus(errnoOf(::fsync(fd_.get())), what_); }
   Status close() override { return toStatus(fd_.close(), what_); }
 
  private:
+  static constexpr size_t kCopyChunk = 64 * 1024 * 1024;
+
   Fd fd_;
   std::string what_;
 };
@@ -316,6 +339,51 @@ class DeviceFileSystem final : public FileSystem {
     if (!fd.valid()) return errorStatus(errno, what);
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return errorStatus(errno, what);
     return std::unique_ptr<FileLock>(std::make_unique<DeviceFileLock>(std::move(fd)));
+  }
+
+  std::vector<StatusOr<FileAttributes>> attributesOfItemsInDirectory(
+      const std::string& folder, const std::vector<std::string>& names) override {
+    std::vector<StatusOr<FileAttributes>> attributes;
+    attributes.reserve(names.size());
+    const Located at = locate(folder, true);
+    const Fd handle = at.error == 0 ? Fd(::openat(at.parent.get(), at.name.c_str(),
+                                                   O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+                                    : Fd();
+    const int error = at.error != 0 ? at.error : handle.valid() ? 0 : errno;
+    // Names in one subfolder come one after another; its handle is kept while they do.
+    std::string innerName;
+    Fd inner;
+    for (const std::string& name : names) {
+      const std::string what = "read the attributes of " + describePath(folder + "/" + name);
+      if (error != 0) {
+        attributes.push_back(errorStatus(error, what));
+        continue;
+      }
+      const size_t slash = name.find('/');
+      int base = handle.get();
+      std::string last = name;
+      if (slash != std::string::npos) {
+        // No link on the way is followed, so no name leads out of the folder.
+        if (innerName != name.substr(0, slash)) {
+          innerName = name.substr(0, slash);
+          inner = Fd(::openat(handle.get(), innerName.c_str(),
+                              O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        }
+        if (!inner.valid()) {
+          attributes.push_back(errorStatus(ENOENT, what));
+          continue;
+        }
+        base = inner.get();
+        last = name.substr(slash + 1);
+      }
+      struct stat info {};
+      if (::fstatat(base, last.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        attributes.push_back(errorStatus(errno, what));
+      } else {
+        attributes.push_back(attributesOf(info));
+      }
+    }
+    return attributes;
   }
 
   std::string describePath(const std::string& path) const override {

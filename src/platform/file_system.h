@@ -50,6 +50,9 @@ class WritableFile {
  public:
   virtual ~WritableFile() = default;
   virtual Status append(std::string_view bytes) = 0;
+  // Everything left to read of `source`, appended. An implementation may let the file
+  // system share or copy the blocks itself; this one reads and appends.
+  virtual Status appendContentsOf(ReadableFile& source);
   virtual Status sync() = 0;
   virtual Status close() = 0;
 };
@@ -98,6 +101,12 @@ class FileSystem {
   // An exclusive advisory lock on the file, made when missing; Busy at once when another
   // holder has it.
   virtual StatusOr<std::unique_ptr<FileLock>> lockFile(const std::string& path) = 0;
+  // The attributes of objects in one folder, each named relative to it ("x.vlmr" or
+  // "x.vlmr/file"), in their order: for a listing that would otherwise walk the folder's path
+  // again for every name. A link in the last place is not followed. This one asks
+  // attributesOfItem for each; an implementation may answer from one handle on the folder.
+  virtual std::vector<StatusOr<FileAttributes>> attributesOfItemsInDirectory(
+      const std::string& folder, const std::vector<std::string>& names);
   // The path as a person finds it on the machine that holds it ("/tmp/device/var/..." under
   // a device root), for messages.
   virtual std::string describePath(const std::string& path) const = 0;
@@ -140,6 +149,10 @@ class FileSystemWrapper : public FileSystem {
   Status syncDirectory(const std::string& path) override { return target_->syncDirectory(path); }
   StatusOr<std::unique_ptr<FileLock>> lockFile(const std::string& path) override {
     return target_->lockFile(path);
+  }
+  std::vector<StatusOr<FileAttributes>> attributesOfItemsInDirectory(
+      const std::string& folder, const std::vector<std::string>& names) override {
+    return target_->attributesOfItemsInDirectory(folder, names);
   }
   std::string describePath(const std::string& path) const override {
     return target_->describePath(path);

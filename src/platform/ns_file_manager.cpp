@@ -19,19 +19,6 @@ auto withChecked(const std::string& path, Operation operation)
   return operation(*checked);
 }
 
-Status copyBytes(ReadableFile& source, WritableFile& destination) {
-  std::vector<char> buffer(kCopyBufferSize);
-  for (;;) {
-    auto got = source.read(buffer.data(), buffer.size());
-    if (!got.ok()) return got.status();
-    if (*got == 0) return Status::OK();
-    if (Status appended = destination.append(std::string_view(buffer.data(), *got));
-        !appended.ok()) {
-      return appended;
-    }
-  }
-}
-
 // Fills `buffer` from the file unless the file ends first.
 StatusOr<size_t> readFull(ReadableFile& file, std::vector<char>& buffer) {
   size_t total = 0;
@@ -166,7 +153,7 @@ Status NSFileManager::copyFileAtPath(const std::string& source, const std::strin
   if (!in.ok()) return in.status();
   auto out = fileSystem_->createFile(*to, ownership);
   if (!out.ok()) return out.status();
-  Status status = copyBytes(**in, **out);
+  Status status = (*out)->appendContentsOf(**in);
   if (status.ok()) status = (*out)->sync();
   Status closed = (*out)->close();
   if (status.ok()) status = closed;
