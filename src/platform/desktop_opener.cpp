@@ -80,14 +80,10 @@ bool openWithDesktop(const std::string& target) {
 }
 
 StatusOr<std::string> writeRedirectFile(const std::string& address) {
-  StatusOr<std::string> made;
   std::string path = runtimeDirectory() + "/velmora-open-XXXXXX.html";
   // mkstemps makes the file with mode 0600 and fails rather than reuse an existing name.
   const int descriptor = ::mkstemps(path.data(), 5);
-  if (descriptor < 0) {
-    made.status = Status::IOError(path, std::strerror(errno));
-    return made;
-  }
+  if (descriptor < 0) return Status::IOError(path, std::strerror(errno));
   const std::string target = escapedForHtml(address);
   const std::string page =
       "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -102,11 +98,9 @@ StatusOr<std::string> writeRedirectFile(const std::string& address) {
   ::close(descriptor);
   if (!written) {
     ::unlink(path.c_str());
-    made.status = Status::IOError(path, std::strerror(error));
-    return made;
+    return Status::IOError(path, std::strerror(error));
   }
-  made.value = path;
-  return made;
+  return path;
 }
 
 void removeRedirectFile(const std::string& path) {

@@ -8,19 +8,16 @@
 namespace velmora {
 
 StatusOr<BundleImageBytes> readBundleImages(const std::string& folder) {
-  StatusOr<BundleImageBytes> images;
+  BundleImageBytes images;
   for (const auto& image : page::kBundleImages) {
     const std::string path = folder + "/" + std::string(image.name);
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;
     if (in) content << in.rdbuf();
     if (!in || content.str().empty()) {
-      images.status =
-          Status::NotFound("the bundle " + folder, "it has no image " + std::string(image.name));
-      images.value.clear();
-      return images;
+      return Status::NotFound("the bundle " + folder, "it has no image " + std::string(image.name));
     }
-    images.value.emplace(image.name, content.str());
+    images.emplace(image.name, content.str());
   }
   return images;
 }

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json_text.h"
 #include "platform/ns_log.h"
 
 namespace velmora {
@@ -28,8 +29,7 @@ LogBook::LogBook() : lines_(std::make_shared<Lines>()) {
     std::lock_guard lock(lines->mutex);
     const uint64_t seq = ++lines->written;
     const nlohmann::json entry = {{"seq", seq}, {"time", millis}, {"text", std::string(text)}};
-    lines->entries.push_back(
-        {seq, entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+    lines->entries.push_back({seq, jsonText(entry)});
     if (lines->entries.size() > kMaxLines) lines->entries.pop_front();
   });
 }

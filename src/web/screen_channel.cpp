@@ -2,14 +2,14 @@
 
 #include <utility>
 
+#include "platform/json_text.h"
+
 namespace velmora {
 
 namespace {
 
-// Names read from disk may be any bytes; the page gets them with U+FFFD in place.
 std::shared_ptr<const std::string> serialised(const nlohmann::json& value) {
-  return std::make_shared<const std::string>(
-      value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  return std::make_shared<const std::string>(jsonText(value));
 }
 
 }  // namespace

@@ -26,14 +26,14 @@ constexpr auto kPollInterval = 100ms;
 std::optional<std::string> openInBrowser(const std::string& address) {
   const auto file = writeRedirectFile(address);
   if (!file.ok()) {
-    std::cerr << "velmora: cannot write the page that opens the screen: " << file.status.message()
+    std::cerr << "velmora: cannot write the page that opens the screen: " << file.status().message()
               << "; open the address in a browser\n";
     return std::nullopt;
   }
-  if (!openWithDesktop(file.value)) {
+  if (!openWithDesktop(*file)) {
     std::cerr << "velmora: no xdg-open to open the address with; open it in a browser\n";
   }
-  return file.value;
+  return *file;
 }
 
 // Prints the address once the first screen is out, then turns a stop signal into the end of
@@ -68,7 +68,7 @@ int runWebFrontEnd(const WebOptions& options,
                    const std::function<int(EventSource&)>& runApplication) {
   auto images = readBundleImages(NSBundle::mainBundle().bundlePath());
   if (!images.ok()) {
-    std::cerr << "velmora: " << images.status.message() << '\n';
+    std::cerr << "velmora: " << images.status().message() << '\n';
     return 1;
   }
   const LogBook log;
@@ -76,7 +76,7 @@ int runWebFrontEnd(const WebOptions& options,
     nlohmann::json side = options.sidePanel ? options.sidePanel() : nlohmann::json::object();
     return side.is_object() ? side : nlohmann::json::object();
   });
-  WebServer server(channel, log, std::move(images.value));
+  WebServer server(channel, log, std::move(images).value());
   if (const Status started = server.start(options.host, options.port); !started.ok()) {
     std::cerr << "velmora: cannot listen on " << started.message() << '\n';
     return 1;

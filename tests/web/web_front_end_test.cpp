@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ns_log.h"
+#include "toolkit/ns_bundle.h"
 #include "web/raw_http.h"
 
 namespace velmora {
@@ -66,6 +67,7 @@ int fakeApplication(EventSource& events) {
 
 TEST(WebFrontEnd, PrintsItsAddressServesThePageAndStopsCleanlyOnEitherSignal) {
   setSystemLogOutputEnabled(false);
+  NSBundle::setMainBundlePath(VELMORA_BUNDLE_DIR);
   const json files = json::array({{{"path", "/var/mobile/Library/Preferences/a.plist"},
                                    {"size", 3},
                                    {"modified", "2026-12-18 15:41"}}});
@@ -105,6 +107,7 @@ TEST(WebFrontEnd, PrintsItsAddressServesThePageAndStopsCleanlyOnEitherSignal) {
 }
 
 TEST(WebFrontEnd, SaysSoWhenItCannotListen) {
+  NSBundle::setMainBundlePath(VELMORA_BUNDLE_DIR);
   WebOptions options;
   options.host = "203.0.113.1";  // an address this machine does not have
   ::testing::internal::CaptureStderr();

@@ -134,11 +134,12 @@ class WebServerTest : public ::testing::Test {
   TemporaryDeviceRoot device;
   FixedClock clock{thirdOfMarchAt090507()};
   RecordingCommandRunner restarts;
-  BackupStore store{{.fileSystem = *device.fileSystem(), .clock = clock, .commandRunner = restarts}};
+  BackupStore store{
+      {.fileSystem = *device.fileSystem(), .clock = clock, .commandRunner = restarts}};
   NSUserDefaults defaults = NSUserDefaults::standardUserDefaults(store.fileManager());
   LogBook log;
   ScreenChannel channel{[] { return nlohmann::json::object(); }};
-  WebServer server{channel, log, readBundleImages(VELMORA_BUNDLE_DIR).value};
+  WebServer server{channel, log, readBundleImages(VELMORA_BUNDLE_DIR).value()};
 
  private:
   ApplicationContext context_{store, defaults};
