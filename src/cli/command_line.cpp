@@ -18,6 +18,7 @@
 #include "platform/ns_log.h"
 #include "store/backup_store.h"
 #include "toolkit/ns_bundle.h"
+#include "toolkit/ui_application.h"
 #include "web/web_front_end.h"
 
 namespace velmora {
@@ -102,6 +103,10 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
 
   NSBundle::setMainBundlePath(
       options.bundle.value_or(environment("VELMORA_BUNDLE").value_or(VELMORA_BUNDLE_DIR)));
+  if (const ToolkitStatus bundle = checkMainInterfaceFile(); !bundle) {
+    std::cerr << "velmora: " << bundle.message() << '\n';
+    return 1;
+  }
   NSUserDefaults defaults = NSUserDefaults::standardUserDefaults(store.fileManager());
   ApplicationContext context{store, defaults};
   const auto runApplication = [argc, argv, &context](EventSource& events) {

@@ -41,7 +41,7 @@ bool hasTextField(const nlohmann::json& screen) {
 ScriptEventSource::ScriptEventSource(std::istream& script, std::ostream& out, std::ostream& err)
     : script_(script), out_(out), err_(err) {}
 
-std::optional<Event> ScriptEventSource::next() {
+std::optional<AimedEvent> ScriptEventSource::next() {
   if (failed_) return std::nullopt;
   for (std::string line; std::getline(script_, line);) {
     ++lineNumber_;
@@ -51,7 +51,8 @@ std::optional<Event> ScriptEventSource::next() {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     auto event = eventFor(line);
     out_.flush();
-    if (event || failed_) return event;
+    if (event) return AimedEvent{std::move(*event), std::nullopt};
+    if (failed_) return std::nullopt;
   }
   return std::nullopt;
 }

@@ -21,12 +21,14 @@ namespace velmora {
 //
 // TEXT is everything between the first and the last double quote of the line. Blank lines
 // and lines that start with "#" are skipped. The first command that cannot be carried out
-// ends the events, after a message on `err`; failed() then tells. Main thread only.
+// ends the events, after a message on `err`; failed() then tells. Its events carry no aim: a
+// script acts on the screen it has just read, so none is dropped or held back. Main thread
+// only.
 class ScriptEventSource final : public EventSource {
  public:
   ScriptEventSource(std::istream& script, std::ostream& out, std::ostream& err);
 
-  std::optional<Event> next() override;
+  std::optional<AimedEvent> next() override;
   void published(const nlohmann::json& screen) override { screen_ = screen; }
 
   bool failed() const { return failed_; }

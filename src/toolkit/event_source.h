@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -27,6 +29,20 @@ struct ScrollEvent {
 };
 using Event = std::variant<TapEvent, TypeEvent, ScrollEvent>;
 
+// The screen a person acted on, as a front-end that draws published screens knows it: the
+// "version" of the screen model it drew, and when the event reached the front-end.
+struct ScreenAim {
+  uint64_t version = 0;
+  std::chrono::steady_clock::time_point received;
+};
+
+// An event as a source hands it to the main loop. Without an aim it is taken as made on the
+// screen as it is now (a script reads the screen it acts on, a test drives it directly).
+struct AimedEvent {
+  Event event;
+  std::optional<ScreenAim> aim;
+};
+
 // The main loop's source of events (a front-end, a script, a test). The loop calls next()
 // on the main thread and blocks in it until an event comes; no event (nullopt) ends the
 // loop. After launch and after each event the loop calls published() with the screen model,
@@ -34,7 +50,7 @@ using Event = std::variant<TapEvent, TypeEvent, ScrollEvent>;
 class EventSource {
  public:
   virtual ~EventSource() = default;
-  virtual std::optional<Event> next() = 0;
+  virtual std::optional<AimedEvent> next() = 0;
   virtual void published(const nlohmann::json& screen) = 0;
 };
 

@@ -13,7 +13,8 @@ class UIApplication;
 //   "statusBar": {"style": 2, "height": 20},   // null before a style is set
 //   "modal": true,                             // an alert or sheet is up
 //   "queuedModals": 1,                         // alerts and sheets waiting behind it
-//   "views": [ ... ]                           // every visible view, rearmost first
+//   "views": [ ... ],                          // every visible view, rearmost first
+//   "version": 7                               // published models only: their number
 // }
 //
 // Each entry of "views":

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "toolkit/geometry.h"
 #include "toolkit/ui_color.h"
 #include "toolkit/ui_view.h"
@@ -44,6 +46,8 @@ inline constexpr UIColor kDoneBorder{0.09f, 0.19f, 0.45f, 1};
 
 // The screen dimming behind an alert or a sheet.
 inline constexpr UIColor kDimmingColor{0, 0, 0, 0.4f};
+// An alert or sheet takes no tap while it animates in.
+inline constexpr std::chrono::milliseconds kModalTapDelay{300};
 
 // Alerts: a rounded dark-blue translucent panel with a white rim and a gloss at the top.
 namespace alert {

@@ -56,16 +56,23 @@ std::shared_ptr<UIApplication> makeApplication(const char* principalClassName) {
   return std::dynamic_pointer_cast<UIApplication>(InterfaceRegistry::shared().create(name));
 }
 
+// The path of the interface file `name` in the bundle; none when it is not there.
+std::optional<std::string> mainInterfacePath(const NSBundle& bundle, const std::string& name) {
+  const bool hasExtension = name.size() > 5 && name.ends_with(".json");
+  return bundle.pathForResource(name, hasExtension ? "" : "json", "");
+}
+
+ToolkitStatus missingInterface(const NSBundle& bundle, const std::string& name) {
+  return ToolkitStatus::error("the main interface file \"" + name + "\" is not in the bundle at " +
+                              bundle.bundlePath());
+}
+
 ToolkitStatus loadMainInterface(UIApplication& application) {
   const NSBundle& bundle = NSBundle::mainBundle();
   const auto name = bundle.objectForInfoDictionaryKey("NSMainNibFile");
   if (!name) return ToolkitStatus::ok();
-  const bool hasExtension = name->size() > 5 && name->ends_with(".json");
-  const auto path = bundle.pathForResource(*name, hasExtension ? "" : "json", "");
-  if (!path) {
-    return ToolkitStatus::error("the main interface file \"" + *name +
-                                "\" is not in the bundle at " + bundle.bundlePath());
-  }
+  const auto path = mainInterfacePath(bundle, *name);
+  if (!path) return missingInterface(bundle, *name);
   LoadedInterface loaded = loadInterfaceFile(*path, application);
   if (!loaded.status) {
     return ToolkitStatus::error("main interface file " + *path + ": " + loaded.status.message());
@@ -141,6 +148,7 @@ void UIApplication::showFrontModal() {
   modalLayer_->addSubview(dimming);
   modalLayer_->addSubview(modal);
   modal->visible_ = true;
+  ++modalGeneration_;
 }
 
 void UIApplication::modalDidClose(ModalView& modal) {
@@ -153,6 +161,7 @@ void UIApplication::modalDidClose(ModalView& modal) {
   keep->presenter_ = nullptr;
   keep->visible_ = false;
   if (!wasFront) return;
+  ++modalGeneration_;
   while (!modalLayer_->subviews().empty()) modalLayer_->subviews().back()->removeFromSuperview();
   showFrontModal();
 }
@@ -214,6 +223,24 @@ ToolkitStatus UIApplication::handleEvent(const Event& event) {
   return std::visit(Visitor{*this}, event);
 }
 
+ToolkitStatus UIApplication::handleEvent(const AimedEvent& aimed) {
+  if (!aimed.aim || std::holds_alternative<ScrollEvent>(aimed.event)) {
+    return handleEvent(aimed.event);
+  }
+  // Every modal change happens while an event is handled, and a publication follows each
+  // event, so the last publication shows the modal state of now.
+  if (aimed.aim->version < modalChangeVersion_) {
+    return ToolkitStatus::error("dropped an event aimed at screen " +
+                                std::to_string(aimed.aim->version) +
+                                ": an alert or sheet has come or gone since");
+  }
+  if (std::holds_alternative<TapEvent>(aimed.event) && visibleModal() &&
+      aimed.aim->received < modalChangeTime_ + theme::kModalTapDelay) {
+    return ToolkitStatus::error("dropped a tap on an alert or sheet that had only just come up");
+  }
+  return handleEvent(aimed.event);
+}
+
 void UIApplication::layoutViewsOnScreen() {
   for (const auto& window : windows()) window->layoutIfNeeded();
   modalLayer_->layoutIfNeeded();
@@ -224,13 +251,34 @@ nlohmann::json UIApplication::screen() {
   return screenModel(*this);
 }
 
+void UIApplication::publish(EventSource& events) {
+  nlohmann::json model = screen();
+  model["version"] = ++publishedVersion_;
+  if (publishedVersion_ == 1 || modalGeneration_ != publishedModalGeneration_) {
+    publishedModalGeneration_ = modalGeneration_;
+    modalChangeVersion_ = publishedVersion_;
+    modalChangeTime_ = std::chrono::steady_clock::now();
+  }
+  events.published(model);
+}
+
 int UIApplication::run(EventSource& events) {
-  events.published(screen());
+  publish(events);
   while (auto event = events.next()) {
     handleEvent(*event);
-    events.published(screen());
+    publish(events);
   }
   return 0;
+}
+
+ToolkitStatus checkMainInterfaceFile() {
+  const NSBundle& bundle = NSBundle::mainBundle();
+  const auto name = bundle.objectForInfoDictionaryKey("NSMainNibFile");
+  if (!name) {
+    return ToolkitStatus::error("the bundle at " + bundle.bundlePath() +
+                                " names no main interface file (NSMainNibFile in Info.json)");
+  }
+  return mainInterfacePath(bundle, *name) ? ToolkitStatus::ok() : missingInterface(bundle, *name);
 }
 
 LaunchResult UIApplicationLaunch(const char* principalClassName, const char* delegateClassName) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -77,6 +79,12 @@ class UIApplication : public NSObject {
   // alert or sheet is up, only it takes touches. An event that nothing takes is an error
   // and changes nothing.
   ToolkitStatus handleEvent(const Event& event);
+  // Carries out an event made on a published screen, or drops it (an error that changes
+  // nothing): a tap or a text aimed at a screen from before the last time an alert or sheet
+  // came up or went, and a tap that reached the front-end within theme::kModalTapDelay of
+  // the first screen that showed the alert or sheet now up, which a person cannot yet have
+  // meant. Scrolls are never dropped.
+  ToolkitStatus handleEvent(const AimedEvent& event);
 
   // The view a tap at this screen point goes to first, or null: the frontmost visible view
   // under it that takes touches, in the alert or sheet on screen if there is one.
@@ -86,7 +94,7 @@ class UIApplication : public NSObject {
   nlohmann::json screen();
 
   // The event loop: publishes the screen, then handles and publishes each event until the
-  // source has none. Returns 0.
+  // source has none. Each published model carries its "version", from 1. Returns 0.
   int run(EventSource& events);
 
  private:
@@ -101,6 +109,7 @@ class UIApplication : public NSObject {
   ToolkitStatus scroll(CGPoint point, CGFloat dy);
   ToolkitStatus type(const std::string& text);
   void layoutViewsOnScreen();
+  void publish(EventSource& events);
 
   WeakReference<UIApplicationDelegate> delegate_;
   std::optional<int> statusBarStyle_;
@@ -109,6 +118,13 @@ class UIApplication : public NSObject {
   std::deque<std::shared_ptr<ModalView>> modals_;
   std::shared_ptr<UIView> modalLayer_;
   std::vector<std::shared_ptr<NSObject>> keptAlive_;
+  // One up each time the alert or sheet on screen changes (one comes up, or it goes).
+  uint64_t modalGeneration_ = 0;
+  uint64_t publishedVersion_ = 0;
+  uint64_t publishedModalGeneration_ = 0;
+  // The first publication that showed the current modal state, and when it went out.
+  uint64_t modalChangeVersion_ = 0;
+  std::chrono::steady_clock::time_point modalChangeTime_;
 };
 
 // Makes the application (the registered class `principalClassName`, else UIApplication),
@@ -122,6 +138,10 @@ struct LaunchResult {
   ToolkitStatus status = ToolkitStatus::ok();
 };
 LaunchResult UIApplicationLaunch(const char* principalClassName, const char* delegateClassName);
+
+// Whether the main bundle names its main interface file and holds it, for a front-end that
+// checks the bundle before it starts; the error says what is missing and where.
+ToolkitStatus checkMainInterfaceFile();
 
 // Launches as above, then runs the event loop over `events` until they end. Returns the
 // loop's status, or 1 after a failed launch (the reason is written to standard error).

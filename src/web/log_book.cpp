@@ -3,25 +3,33 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
-#include <string>
+#include <string_view>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/json_text.h"
 #include "platform/ns_log.h"
 
 namespace velmora {
 
 struct LogBook::Lines {
+  struct Line {
+    uint64_t seq;
+    std::string json;  // the line's entry, serialised once
+  };
   std::mutex mutex;
-  std::deque<nlohmann::json> entries;
+  std::deque<Line> entries;
+  uint64_t written = 0;
 };
 
 LogBook::LogBook() : lines_(std::make_shared<Lines>()) {
   observer_ = addLogObserver([lines = lines_](std::string_view text) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    nlohmann::json entry = {
-        {"time", std::chrono::duration_cast<std::chrono::milliseconds>(now).count()},
-        {"text", std::string(text)}};
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
     std::lock_guard lock(lines->mutex);
-    lines->entries.push_back(std::move(entry));
+    const uint64_t seq = ++lines->written;
+    const nlohmann::json entry = {{"seq", seq}, {"time", millis}, {"text", std::string(text)}};
+    lines->entries.push_back({seq, jsonText(entry)});
     if (lines->entries.size() > kMaxLines) lines->entries.pop_front();
   });
 }
@@ -30,9 +38,15 @@ LogBook::~LogBook() {
   removeLogObserver(observer_);
 }
 
-nlohmann::json LogBook::lines() const {
+std::string LogBook::linesAfter(uint64_t seq) const {
+  std::string text = "[";
   std::lock_guard lock(lines_->mutex);
-  return nlohmann::json(lines_->entries);
+  for (const auto& line : lines_->entries) {
+    if (line.seq <= seq) continue;
+    if (text.size() > 1) text += ',';
+    text += line.json;
+  }
+  return text + "]";
 }
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -7,15 +8,19 @@
 
 namespace velmora {
 
+// One event of the page and the version of the screen model it was made on.
+struct PageEvent {
+  Event event;
+  uint64_t screenVersion;
+};
+
 // Reads the one event that a page request carries, a JSON object of one of the forms
-//   {"type": "tap", "x": X, "y": Y}
-//   {"type": "type", "text": TEXT}
-//   {"type": "scroll", "x": X, "y": Y, "dy": DY}
-// with X and Y on the 320 x 480 screen, |DY| at most kMaxScroll, and TEXT at most
-// kMaxTextBytes of UTF-8 without control characters. Anything else, an unknown key
-// included, gives no event: the page never sends it.
-inline constexpr size_t kMaxTextBytes = 1024;
-inline constexpr double kMaxScroll = 10000;
-std::optional<Event> parsePageEvent(std::string_view body);
+//   {"type": "tap", "x": X, "y": Y, "version": V}
+//   {"type": "type", "text": TEXT, "version": V}
+//   {"type": "scroll", "x": X, "y": Y, "dy": DY, "version": V}
+// with X and Y on the screen, |DY| at most page::kMaxScroll, TEXT at most
+// page::kMaxTextBytes of UTF-8 without control characters and V a published version (from
+// 1). Anything else, an unknown key included, gives no event: the page never sends it.
+std::optional<PageEvent> parsePageEvent(std::string_view body);
 
 }  // namespace velmora

@@ -1,16 +1,19 @@
 #include "web/request_guard.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cctype>
 #include <utility>
 
+#include <boost/asio/ip/address.hpp>
+
+#include "web/page_constants.h"
 #include "web/session_token.h"
 
 namespace velmora {
 
 namespace {
+
+namespace http = boost::beast::http;
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -27,54 +30,38 @@ std::string_view trimmed(std::string_view text) {
 }
 
 bool isIpLiteral(std::string_view name) {
-  unsigned char address[16];
+  boost::system::error_code error;
   if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
-    const std::string inner(name.substr(1, name.size() - 2));
-    return inet_pton(AF_INET6, inner.c_str(), address) == 1;
+    boost::asio::ip::make_address_v6(std::string(name.substr(1, name.size() - 2)), error);
+  } else {
+    boost::asio::ip::make_address_v4(std::string(name), error);
   }
-  const std::string plain(name);
-  return inet_pton(AF_INET, plain.c_str(), address) == 1;
+  return !error;
 }
 
 // The one value of a header that must appear at most once; none when absent or repeated.
-std::optional<std::string> singleHeader(const httplib::Request& request, const char* name) {
-  if (request.get_header_value_count(name) != 1) return std::nullopt;
-  return request.get_header_value(name);
+template <class Name>
+std::optional<std::string_view> singleHeader(const HttpRequestHeader& request, Name name) {
+  if (request.count(name) != 1) return std::nullopt;
+  const auto value = request[name];
+  return std::string_view(value.data(), value.size());
 }
 
-std::optional<std::string_view> cookieValue(const httplib::Request& request,
-                                            std::string_view name) {
-  const auto [begin, end] = request.headers.equal_range("Cookie");
-  for (auto header = begin; header != end; ++header) {
-    std::string_view rest = header->second;
-    while (!rest.empty()) {
-      const auto semicolon = rest.find(';');
-      const std::string_view pair = trimmed(rest.substr(0, semicolon));
-      rest = semicolon == std::string_view::npos ? std::string_view{} : rest.substr(semicolon + 1);
-      const auto equals = pair.find('=');
-      if (equals != std::string_view::npos && pair.substr(0, equals) == name) {
-        return pair.substr(equals + 1);
-      }
-    }
-  }
-  return std::nullopt;
+std::optional<std::string_view> singleHeader(const HttpRequestHeader& request,
+                                             std::string_view name) {
+  return singleHeader(request, boost::beast::string_view(name.data(), name.size()));
 }
 
 constexpr Refusal kMisdirected{421, "This server does not answer to that host name."};
-constexpr Refusal kNoSession{403, "Open the address that velmora printed when it started."};
-constexpr Refusal kNoToken{403, "The request does not carry this session's token."};
+constexpr Refusal kNoToken{403, "Open the address that velmora printed when it started."};
 
 }  // namespace
 
 RequestGuard::RequestGuard(std::string host, int port, std::string token)
-    : port_(port), token_(std::move(token)), cookieName_("velmora_" + std::to_string(port)) {
+    : port_(port), token_(std::move(token)) {
   wildcard_ = host.empty() || host == "0.0.0.0" || host == "::" || host == "[::]";
   const bool bare6 = host.find(':') != std::string::npos && host.front() != '[';
   host_ = bare6 ? "[" + host + "]" : std::move(host);
-}
-
-std::string RequestGuard::sessionCookie() const {
-  return cookieName_ + "=" + token_ + "; Path=/; HttpOnly; SameSite=Strict";
 }
 
 std::string RequestGuard::pageAddress() const {
@@ -97,54 +84,37 @@ bool RequestGuard::isOwnHost(std::string_view host) const {
   return wildcard_ ? isIpLiteral(name) : equalsIgnoringCase(name, host_);
 }
 
-std::optional<Refusal> RequestGuard::checkEnvelope(const httplib::Request& request) const {
-  const auto host = singleHeader(request, "Host");
+std::optional<Refusal> RequestGuard::checkEnvelope(const HttpRequestHeader& request) const {
+  const auto host = singleHeader(request, http::field::host);
   if (!host || !isOwnHost(*host)) return kMisdirected;
-  if (request.has_header("Transfer-Encoding")) {
+  if (request.count(http::field::transfer_encoding) > 0) {
     return Refusal{411, "Send the body with a Content-Length, not in chunks."};
   }
-  if (request.has_header("Content-Encoding")) {
+  if (request.count(http::field::content_encoding) > 0) {
     return Refusal{415, "Compressed bodies are not accepted."};
   }
-  const size_t lengths = request.get_header_value_count("Content-Length");
-  if (lengths == 0) {
-    if (request.method == "POST") return Refusal{411, "A POST needs a Content-Length."};
-    return std::nullopt;
+  const size_t lengths = request.count(http::field::content_length);
+  if (lengths > 1) return Refusal{400, "The Content-Length is not valid."};
+  if (lengths == 0 && request.method() == http::verb::post) {
+    return Refusal{411, "A POST needs a Content-Length."};
   }
-  const std::string length = request.get_header_value("Content-Length");
-  if (lengths > 1 || length.empty() || length.size() > 9 ||
-      !std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return Refusal{400, "The Content-Length is not valid."};
-  }
-  if (std::stoul(length) > kMaxBodyBytes) return Refusal{413, "The body is too large."};
   return std::nullopt;
 }
 
-bool RequestGuard::isToken(std::string_view candidate) const {
-  return tokensEqual(token_, candidate);
-}
-
-std::optional<Refusal> RequestGuard::checkSession(const httplib::Request& request) const {
-  const auto cookie = cookieValue(request, cookieName_);
-  if (!cookie || !isToken(*cookie)) return kNoSession;
+std::optional<Refusal> RequestGuard::checkApi(const HttpRequestHeader& request) const {
+  const auto token = singleHeader(request, page::kTokenHeader);
+  if (!token || !tokensEqual(token_, *token)) return kNoToken;
   return std::nullopt;
 }
 
-std::optional<Refusal> RequestGuard::checkApi(const httplib::Request& request) const {
-  if (auto refusal = checkSession(request)) return refusal;
-  const auto token = singleHeader(request, kTokenHeader);
-  if (!token || !isToken(*token)) return kNoToken;
-  return std::nullopt;
-}
-
-std::optional<Refusal> RequestGuard::checkAction(const httplib::Request& request) const {
-  const auto type = singleHeader(request, "Content-Type");
-  if (!type || !equalsIgnoringCase(trimmed(std::string_view(*type).substr(0, type->find(';'))),
-                                   "application/json")) {
+std::optional<Refusal> RequestGuard::checkAction(const HttpRequestHeader& request) const {
+  const auto type = singleHeader(request, http::field::content_type);
+  if (!type || !equalsIgnoringCase(trimmed(type->substr(0, type->find(';'))), "application/json")) {
     return Refusal{415, "Events are sent as application/json."};
   }
-  const auto origin = singleHeader(request, "Origin");
-  if (!origin || !equalsIgnoringCase(*origin, "http://" + request.get_header_value("Host"))) {
+  const auto origin = singleHeader(request, http::field::origin);
+  const auto host = singleHeader(request, http::field::host);
+  if (!origin || !host || !equalsIgnoringCase(*origin, "http://" + std::string(*host))) {
     return Refusal{403, "The request does not come from this server's page."};
   }
   return std::nullopt;

@@ -2,11 +2,21 @@
 
 #include <utility>
 
+#include "platform/json_text.h"
+
 namespace velmora {
+
+namespace {
+
+std::shared_ptr<const std::string> serialised(const nlohmann::json& value) {
+  return std::make_shared<const std::string>(jsonText(value));
+}
+
+}  // namespace
 
 ScreenChannel::ScreenChannel(std::function<nlohmann::json()> side) : side_(std::move(side)) {}
 
-std::optional<Event> ScreenChannel::next() {
+std::optional<AimedEvent> ScreenChannel::next() {
   std::unique_lock lock(mutex_);
   eventQueued_.wait(lock, [this] { return closed_ || !queue_.empty(); });
   if (closed_) return std::nullopt;
@@ -16,43 +26,77 @@ std::optional<Event> ScreenChannel::next() {
   return std::move(pending.event);
 }
 
+bool ScreenChannel::isAnswered(const Watch& watch) const {
+  if (current_.version == 0) return false;
+  return watch.forTicket ? handled_ >= watch.threshold : current_.version > watch.threshold;
+}
+
 void ScreenChannel::published(const nlohmann::json& screen) {
   // The side panel and the serialisation run outside the lock: waiters only need the result.
-  nlohmann::json state = {{"screen", screen}, {"side", side_ ? side_() : nlohmann::json::object()}};
-  std::lock_guard lock(mutex_);
-  state["version"] = current_.version + 1;
-  current_.version += 1;
-  // Names read from disk may be any bytes; the page gets them with U+FFFD in place.
-  current_.state = std::make_shared<const std::string>(
-      state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  handled_ = taken_;
-  changed_.notify_all();
+  ScreenSnapshot snapshot{screen.value("version", uint64_t{0}), serialised(screen),
+                          serialised(side_ ? side_() : nlohmann::json::object())};
+  std::vector<Watch> answered;
+  {
+    std::lock_guard lock(mutex_);
+    current_ = std::move(snapshot);
+    handled_ = taken_;
+    std::erase_if(watches_, [&](Watch& watch) {
+      if (!isAnswered(watch)) return false;
+      answered.push_back(std::move(watch));
+      return true;
+    });
+    snapshot = current_;
+  }
+  for (const Watch& watch : answered) watch.answer(snapshot);
 }
 
-ScreenChannel::PostResult ScreenChannel::post(Event event, std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  if (closed_) return {PostStatus::kClosed, current_};
-  if (queue_.size() >= kMaxPending) return {PostStatus::kBusy, current_};
+ScreenChannel::PostResult ScreenChannel::post(AimedEvent event, Answer answer) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return {PostStatus::kClosed};
+  if (queue_.size() >= kMaxPending || watches_.size() >= kMaxWatches) {
+    return {PostStatus::kBusy};
+  }
   const uint64_t ticket = ++posted_;
   queue_.push_back({ticket, std::move(event)});
+  watches_.push_back({++lastWatch_, true, ticket, std::move(answer)});
   eventQueued_.notify_one();
-  changed_.wait_for(lock, timeout, [&] { return closed_ || handled_ >= ticket; });
-  if (handled_ >= ticket) return {PostStatus::kHandled, current_};
-  return {closed_ ? PostStatus::kClosed : PostStatus::kTimedOut, current_};
+  return {PostStatus::kQueued, lastWatch_};
 }
 
-ScreenSnapshot ScreenChannel::waitNewer(uint64_t after, std::chrono::milliseconds timeout) {
+std::optional<ScreenChannel::WatchId> ScreenChannel::watch(uint64_t after, Answer answer) {
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, timeout, [&] { return closed_ || current_.version > after; });
+  if (closed_ || current_.version > after) {
+    const std::optional<ScreenSnapshot> now =
+        closed_ ? std::nullopt : std::optional<ScreenSnapshot>(current_);
+    lock.unlock();
+    answer(now);
+    return WatchId{0};
+  }
+  if (watches_.size() >= kMaxWatches) return std::nullopt;
+  watches_.push_back({++lastWatch_, false, after, std::move(answer)});
+  return lastWatch_;
+}
+
+bool ScreenChannel::cancel(WatchId id) {
+  std::lock_guard lock(mutex_);
+  return std::erase_if(watches_, [id](const Watch& watch) { return watch.id == id; }) > 0;
+}
+
+ScreenSnapshot ScreenChannel::current() const {
+  std::lock_guard lock(mutex_);
   return current_;
 }
 
 void ScreenChannel::close() {
-  std::lock_guard lock(mutex_);
-  closed_ = true;
-  queue_.clear();
-  eventQueued_.notify_all();
-  changed_.notify_all();
+  std::vector<Watch> waiting;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    queue_.clear();
+    waiting.swap(watches_);
+    eventQueued_.notify_all();
+  }
+  for (const Watch& watch : waiting) watch.answer(std::nullopt);
 }
 
 bool ScreenChannel::isClosed() const {

@@ -1,15 +1,16 @@
 #include "web/web_front_end.h"
 
-#include <atomic>
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <thread>
 
-#include "toolkit/ns_bundle.h"
 #include "platform/desktop_opener.h"
+#include "platform/stop_signal.h"
+#include "toolkit/ns_bundle.h"
+#include "web/bundle_images.h"
 #include "web/log_book.h"
 #include "web/screen_channel.h"
-#include "platform/stop_signal.h"
 #include "web/web_server.h"
 
 namespace velmora {
@@ -20,27 +21,41 @@ using namespace std::chrono_literals;
 
 constexpr auto kPollInterval = 100ms;
 
+// Opens the page through a redirect file, so that the token stays out of the arguments of
+// the opener and of the browser; gives the file to remove at the end.
+std::optional<std::string> openInBrowser(const std::string& address) {
+  const auto file = writeRedirectFile(address);
+  if (!file.ok()) {
+    std::cerr << "velmora: cannot write the page that opens the screen: " << file.status().message()
+              << "; open the address in a browser\n";
+    return std::nullopt;
+  }
+  if (!openWithDesktop(*file)) {
+    std::cerr << "velmora: no xdg-open to open the address with; open it in a browser\n";
+  }
+  return *file;
+}
+
 // Prints the address once the first screen is out, then turns a stop signal into the end of
 // the main loop. Runs until the channel closes.
 void watch(ScreenChannel& channel, const WebServer& server, const StopSignal& stop, bool open) {
   bool announced = false;
+  std::optional<std::string> redirectFile;
   while (!channel.isClosed()) {
     if (stop.requested()) {
       channel.close();
       break;
     }
-    if (announced) {
-      std::this_thread::sleep_for(kPollInterval);
-      continue;
+    if (!announced && channel.current().version > 0) {
+      // The fragment never reaches the server, its logs or a Referer; the page reads it.
+      const std::string address = server.guard().pageAddress() + "#token=" + server.guard().token();
+      std::cout << "Velmora is running at " << address << std::endl;
+      if (open) redirectFile = openInBrowser(address);
+      announced = true;
     }
-    if (channel.waitNewer(0, kPollInterval).version == 0) continue;
-    const std::string address = server.guard().pageAddress() + "?token=" + server.guard().token();
-    std::cout << "Velmora is running at " << address << std::endl;
-    if (open && !openWithDesktop(address)) {
-      std::cerr << "velmora: no xdg-open to open the address with; open it in a browser\n";
-    }
-    announced = true;
+    std::this_thread::sleep_for(kPollInterval);
   }
+  if (redirectFile) removeRedirectFile(*redirectFile);
 }
 
 bool isLoopback(const std::string& host) {
@@ -51,26 +66,29 @@ bool isLoopback(const std::string& host) {
 
 int runWebFrontEnd(const WebOptions& options,
                    const std::function<int(EventSource&)>& runApplication) {
+  auto images = readBundleImages(NSBundle::mainBundle().bundlePath());
+  if (!images.ok()) {
+    std::cerr << "velmora: " << images.status().message() << '\n';
+    return 1;
+  }
   const LogBook log;
-  ScreenChannel channel([&options, &log] {
+  ScreenChannel channel([&options] {
     nlohmann::json side = options.sidePanel ? options.sidePanel() : nlohmann::json::object();
-    if (!side.is_object()) side = nlohmann::json::object();
-    side["log"] = log.lines();
-    return side;
+    return side.is_object() ? side : nlohmann::json::object();
   });
-  WebServer server(channel, NSBundle::mainBundle().bundlePath());
-  if (!server.start(options.host, options.port)) {
-    std::cerr << "velmora: cannot listen on " << options.host << ":" << options.port << '\n';
+  WebServer server(channel, log, std::move(images).value());
+  if (const Status started = server.start(options.host, options.port); !started.ok()) {
+    std::cerr << "velmora: cannot listen on " << started.message() << '\n';
     return 1;
   }
   if (!isLoopback(options.host)) {
     std::cerr << "velmora: listening on " << options.host
-              << " lets other machines reach the page; the page, its token and its cookie "
-                 "travel unencrypted\n";
+              << " lets other machines reach the page; the page and its token travel "
+                 "unencrypted\n";
   }
   const StopSignal stop;
   const std::jthread watcher([&] { watch(channel, server, stop, options.open); });
-  // However the main loop ends, the watcher and the HTTP threads end with it.
+  // However the main loop ends, the watcher and the HTTP thread end with it.
   const struct CloseOnExit {
     ScreenChannel& channel;
     ~CloseOnExit() { channel.close(); }

@@ -1,76 +1,91 @@
 #include "web/web_server.h"
 
-#include <algorithm>
-#include <array>
 #include <chrono>
-#include <fstream>
-#include <sstream>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <thread>
 #include <utility>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+
+#include "web/log_book.h"
+#include "web/page_constants.h"
 #include "web/page_event.h"
 #include "web/page_files.h"
+#include "web/screen_channel.h"
 #include "web/session_token.h"
 
 namespace velmora {
 
 namespace {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
 
-constexpr size_t kWorkers = 16;
-// Long polls may hold at most half the workers, so that events always find one.
-constexpr int kMaxWaiting = static_cast<int>(kWorkers / 2);
+// A request must arrive whole within this time of its connection, however slowly it
+// trickles: a slow client then costs a socket for a few seconds and nothing more.
+constexpr auto kRequestDeadline = 5s;
+constexpr auto kWriteDeadline = 5s;
+// After the answer, what the client still sends is read and dropped for this long, so that
+// closing with unread bytes does not reset the connection before the answer is read.
+constexpr auto kLingerDeadline = 1s;
 constexpr auto kEventTimeout = 30s;
 constexpr auto kWaitTimeout = 25s;
 constexpr auto kFirstScreenTimeout = 10s;
+// Open connections beyond this are closed at once; it keeps clear of the descriptor limit.
+constexpr size_t kMaxConnections = 512;
+// Accepting again after a failure (no descriptor left) waits this long instead of spinning.
+constexpr auto kAcceptRetry = 100ms;
 
-struct BundleImage {
-  std::string_view name;
-  const char* contentType;
-};
-constexpr std::array<BundleImage, 4> kBundleImages{{
-    {"navbg.png", "image/png"},
-    {"backupicon.png", "image/png"},
-    {"rowbg.jpg", "image/jpeg"},
-    {"rowselectionbg.jpg", "image/jpeg"},
-}};
 constexpr std::string_view kBundlePrefix = "/bundle/";
+constexpr std::string_view kText = "text/plain; charset=utf-8";
 
 constexpr Refusal kNotFound{404, "Not found."};
 constexpr Refusal kNotReady{503, "The screen is not ready yet."};
+constexpr Refusal kStopping{503, "Velmora is stopping."};
 
-void refuse(httplib::Response& response, const Refusal& refusal) {
-  response.status = refusal.status;
-  response.set_content(refusal.reason, "text/plain; charset=utf-8");
-}
+constexpr std::pair<const char*, const char*> kSecurityHeaders[] = {
+    {"X-Frame-Options", "DENY"},
+    {"Cache-Control", "no-store"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"Referrer-Policy", "no-referrer"},
+    {"Content-Security-Policy",
+     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+     "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'"},
+};
 
-void sendState(httplib::Response& response, const ScreenSnapshot& snapshot) {
-  response.set_content(*snapshot.state, "application/json");
-}
-
-httplib::Headers securityHeaders() {
-  return {
-      {"X-Frame-Options", "DENY"},
-      {"Cache-Control", "no-store"},
-      {"X-Content-Type-Options", "nosniff"},
-      {"Referrer-Policy", "no-referrer"},
-      {"Content-Security-Policy",
-       "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
-       "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'"},
-  };
-}
-
-bool isDecimal(const std::string& text) {
-  return !text.empty() && text.size() <= 19 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+// The decimal value of `name` in a query string: `absent` when it is not there, none when it
+// is malformed or repeated.
+std::optional<uint64_t> decimalParameter(std::string_view query, std::string_view name,
+                                         std::optional<uint64_t> absent) {
+  std::optional<std::string_view> found;
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+    const auto equals = pair.find('=');
+    if (pair.substr(0, equals) != name) continue;
+    if (found || equals == std::string_view::npos) return std::nullopt;
+    found = pair.substr(equals + 1);
+  }
+  if (!found) return absent;
+  if (found->empty() || found->size() > 19) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : *found) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value;
 }
 
 // A listen address as the resolver takes it: without the brackets of an IPv6 literal.
@@ -81,167 +96,317 @@ std::string bindableHost(const std::string& host) {
   return host;
 }
 
-// Counts a long poll while it waits; held() is false for those beyond kMaxWaiting.
-class WaitSlot final {
+bool clientIsGone(const beast::error_code& error) {
+  return error == beast::error::timeout || error == http::error::end_of_stream ||
+         error == http::error::partial_message || error == asio::error::eof ||
+         error == asio::error::connection_reset || error == asio::error::operation_aborted;
+}
+
+// What every connection of one server shares. Connections hold it, so it lives as long as
+// the last of them; only the serving thread touches `connections`.
+struct ServerState {
+  ScreenChannel& channel;
+  const LogBook& log;
+  const BundleImageBytes images;
+  std::unique_ptr<RequestGuard> guard;
+  std::weak_ptr<asio::io_context> io;
+  size_t connections = 0;
+};
+
+// One connection and the one request it carries, from the first byte to the answer.
+class Connection final : public std::enable_shared_from_this<Connection> {
  public:
-  explicit WaitSlot(std::atomic<int>& count)
-      : count_(count), held_(count.fetch_add(1) < kMaxWaiting) {}
-  ~WaitSlot() { count_.fetch_sub(1); }
-  WaitSlot(const WaitSlot&) = delete;
-  WaitSlot& operator=(const WaitSlot&) = delete;
-  bool held() const { return held_; }
+  Connection(std::shared_ptr<ServerState> state, tcp::socket socket)
+      : state_(std::move(state)), stream_(std::move(socket)), timer_(stream_.get_executor()) {
+    ++state_->connections;
+    parser_.header_limit(page::kMaxHeaderBytes);
+    parser_.body_limit(page::kMaxBodyBytes);
+  }
+  ~Connection() { --state_->connections; }
+
+  void start() {
+    stream_.expires_after(kRequestDeadline);
+    http::async_read_header(
+        stream_, buffer_, parser_,
+        [self = shared_from_this()](beast::error_code error, size_t) { self->onHeader(error); });
+  }
 
  private:
-  std::atomic<int>& count_;
-  const bool held_;
+  const HttpRequestHeader& header() const { return parser_.get().base(); }
+
+  void onHeader(const beast::error_code& error) {
+    if (error) return onReadError(error);
+    if (const auto refusal = state_->guard->checkEnvelope(header())) return refuse(*refusal);
+    if (parser_.is_done()) return route();
+    // The deadline set at the start still runs: it covers the body too.
+    http::async_read(stream_, buffer_, parser_,
+                     [self = shared_from_this()](beast::error_code error, size_t) {
+                       if (error) return self->onReadError(error);
+                       self->route();
+                     });
+  }
+
+  void onReadError(const beast::error_code& error) {
+    if (clientIsGone(error)) return;
+    if (error == http::error::body_limit) return refuse({413, "The body is too large."});
+    if (error == http::error::header_limit) {
+      return refuse({431, "The request's headers are too large."});
+    }
+    // A malformed request line or header: a header name with white space before its colon
+    // among them, which a server must refuse rather than guess at.
+    refuse({400, "That is not a well-formed HTTP request."});
+  }
+
+  void route() {
+    const auto& request = parser_.get();
+    const std::string_view target(request.target().data(), request.target().size());
+    const auto question = target.find('?');
+    const std::string_view path = target.substr(0, question);
+    const std::string_view query =
+        question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
+    const bool isApi = path == "/api/screen" || path == "/api/wait" || path == "/api/event";
+
+    if (request.method() == http::verb::post && path == "/api/event") return serveEvent(query);
+    if (request.method() != http::verb::get) return refuse(kNotFound);
+    if (path == "/api/event") return refuse({405, "Events are sent with POST."});
+    if (isApi) {
+      if (const auto refusal = state_->guard->checkApi(header())) return refuse(*refusal);
+      const auto log = decimalParameter(query, "log", 0);
+      if (!log) return refuse({400, "Give the last log line seen as log=N."});
+      logAfter_ = *log;
+      if (path == "/api/screen") return awaitScreen(0, kFirstScreenTimeout);
+      const auto after = decimalParameter(query, "after", std::nullopt);
+      if (!after) return refuse({400, "Give the version seen last as after=N."});
+      return awaitScreen(*after, kWaitTimeout);
+    }
+    if (const PageFile* file = findPageFile(path)) {
+      return send(http::status::ok, file->contentType, std::string(file->body));
+    }
+    if (path.starts_with(kBundlePrefix)) {
+      const auto image = state_->images.find(path.substr(kBundlePrefix.size()));
+      if (image == state_->images.end()) return refuse(kNotFound);
+      for (const auto& known : page::kBundleImages) {
+        if (known.name == image->first) {
+          return send(http::status::ok, known.contentType, image->second);
+        }
+      }
+    }
+    refuse(kNotFound);
+  }
+
+  void serveEvent(std::string_view query) {
+    if (const auto refusal = state_->guard->checkApi(header())) return refuse(*refusal);
+    if (const auto refusal = state_->guard->checkAction(header())) return refuse(*refusal);
+    const auto log = decimalParameter(query, "log", 0);
+    if (!log) return refuse({400, "Give the last log line seen as log=N."});
+    logAfter_ = *log;
+    auto event = parsePageEvent(parser_.get().body());
+    if (!event) return refuse({400, "That is not an event the page sends."});
+    AimedEvent aimed{std::move(event->event),
+                     ScreenAim{event->screenVersion, std::chrono::steady_clock::now()}};
+    const auto posted = state_->channel.post(std::move(aimed), answerer());
+    switch (posted.status) {
+      case ScreenChannel::PostStatus::kBusy:
+        return refuse({503, "Too many events are waiting."});
+      case ScreenChannel::PostStatus::kClosed:
+        return refuse(kStopping);
+      case ScreenChannel::PostStatus::kQueued:
+        break;
+    }
+    wait(posted.watch, kEventTimeout, [this] {
+      refuse({503, "The screen is still busy with an earlier event."});
+    });
+  }
+
+  void awaitScreen(uint64_t after, std::chrono::seconds timeout) {
+    const auto watch = state_->channel.watch(after, answerer());
+    if (!watch) return refuse({503, "Too many pages are waiting."});
+    wait(*watch, timeout, [this] {
+      const ScreenSnapshot now = state_->channel.current();
+      if (now.version == 0) return refuse(kNotReady);
+      sendState(now);
+    });
+  }
+
+  // The channel's answer, handed to the serving thread. It holds the connection weakly: a
+  // connection dropped meanwhile needs no answer.
+  ScreenChannel::Answer answerer() {
+    return [self = weak_from_this(), io = state_->io](std::optional<ScreenSnapshot> snapshot) {
+      const auto context = io.lock();
+      if (!context) return;
+      asio::post(*context, [self, snapshot = std::move(snapshot)] {
+        if (const auto connection = self.lock()) connection->onAnswer(snapshot);
+      });
+    };
+  }
+
+  void wait(ScreenChannel::WatchId watch, std::chrono::seconds timeout,
+            std::function<void()> onTimeout) {
+    watch_ = watch;
+    onTimeout_ = std::move(onTimeout);
+    timer_.expires_after(timeout);
+    timer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      if (error || self->answered_) return;
+      // A false cancel means that the answer is on its way.
+      if (self->state_->channel.cancel(self->watch_)) self->onTimeout_();
+    });
+  }
+
+  void onAnswer(const std::optional<ScreenSnapshot>& snapshot) {
+    if (answered_) return;
+    timer_.cancel();
+    if (!snapshot) return refuse(kStopping);
+    sendState(*snapshot);
+  }
+
+  void sendState(const ScreenSnapshot& snapshot) {
+    std::string body = "{\"version\":" + std::to_string(snapshot.version) +
+                       ",\"screen\":" + *snapshot.screen + ",\"side\":" + *snapshot.side +
+                       ",\"log\":" + state_->log.linesAfter(logAfter_) + "}";
+    send(http::status::ok, "application/json", std::move(body));
+  }
+
+  void refuse(const Refusal& refusal) {
+    send(static_cast<http::status>(refusal.status), kText, refusal.reason);
+  }
+
+  void send(http::status status, std::string_view contentType, std::string body) {
+    if (answered_) return;
+    answered_ = true;
+    response_.result(status);
+    response_.version(11);
+    for (const auto& [name, value] : kSecurityHeaders) response_.set(name, value);
+    response_.set(http::field::content_type,
+                  beast::string_view(contentType.data(), contentType.size()));
+    if (status == http::status::method_not_allowed) response_.set(http::field::allow, "POST");
+    response_.keep_alive(false);
+    response_.body() = std::move(body);
+    response_.prepare_payload();
+    stream_.expires_after(kWriteDeadline);
+    http::async_write(stream_, response_,
+                      [self = shared_from_this()](beast::error_code error, size_t) {
+                        if (!error) self->linger();
+                      });
+  }
+
+  void linger() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(kLingerDeadline);
+    drain();
+  }
+
+  void drain() {
+    stream_.async_read_some(asio::buffer(scratch_),
+                            [self = shared_from_this()](beast::error_code error, size_t) {
+                              if (!error) self->drain();
+                            });
+  }
+
+  const std::shared_ptr<ServerState> state_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  http::request_parser<http::string_body> parser_;
+  http::response<http::string_body> response_;
+  asio::steady_timer timer_;
+  ScreenChannel::WatchId watch_ = 0;
+  std::function<void()> onTimeout_;
+  uint64_t logAfter_ = 0;
+  bool answered_ = false;
+  char scratch_[512];
 };
 
 }  // namespace
 
-WebServer::WebServer(ScreenChannel& channel, std::string bundleDirectory)
-    : channel_(channel), bundleDirectory_(std::move(bundleDirectory)) {}
+struct WebServer::Impl {
+  Impl(ScreenChannel& channel, const LogBook& log, BundleImageBytes images)
+      : io(std::make_shared<asio::io_context>(1)),
+        state(std::make_shared<ServerState>(
+            ServerState{channel, log, std::move(images), nullptr, io, 0})),
+        acceptor(*io),
+        retry(*io) {}
+
+  void accept() {
+    acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
+      if (error == asio::error::operation_aborted) return;
+      if (error) {
+        retry.expires_after(kAcceptRetry);
+        retry.async_wait([this](beast::error_code waited) {
+          if (!waited) accept();
+        });
+        return;
+      }
+      if (state->connections < kMaxConnections) {
+        std::make_shared<Connection>(state, std::move(socket))->start();
+      }
+      accept();
+    });
+  }
+
+  std::shared_ptr<asio::io_context> io;
+  std::shared_ptr<ServerState> state;
+  tcp::acceptor acceptor;
+  asio::steady_timer retry;
+  int port = 0;
+  std::thread thread;
+};
+
+WebServer::WebServer(ScreenChannel& channel, const LogBook& log, BundleImageBytes images)
+    : impl_(std::make_unique<Impl>(channel, log, std::move(images))) {}
 
 WebServer::~WebServer() {
   stop();
 }
 
-bool WebServer::start(const std::string& host, int port) {
-  server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-  // One request a connection: the body of a refused request is never read as the next one,
-  // and no idle connection holds a worker.
-  server_.set_keep_alive_max_count(1);
-  server_.set_read_timeout(5s);
-  server_.set_write_timeout(5s);
-  server_.set_payload_max_length(RequestGuard::kMaxBodyBytes);
-  server_.set_default_headers(securityHeaders());
-  server_.set_pre_routing_handler(
-      [this](const httplib::Request& request, httplib::Response& response) {
-        if (const auto refusal = guard_->checkEnvelope(request)) {
-          refuse(response, *refusal);
-          return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-      });
-  server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-    handleGet(request, response);
-  });
-  server_.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
-    handlePost(request, response);
-  });
-  // Whatever went wrong stays in the server: a client learns only that it failed.
-  server_.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-        refuse(response, {500, "Internal error."});
-      });
-  server_.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request&, httplib::Response& response) {
-        if (response.body.empty()) {
-          response.set_content(response.status >= 500 ? "Server error." : "Request refused.",
-                               "text/plain; charset=utf-8");
-        }
-        return httplib::Server::HandlerResponse::Handled;
-      }));
-
-  const std::string address = bindableHost(host);
-  port_ = port == 0 ? server_.bind_to_any_port(address)
-                    : (server_.bind_to_port(address, port) ? port : -1);
-  if (port_ <= 0) return false;
-  guard_ = std::make_unique<RequestGuard>(host, port_, makeSessionToken());
-  listener_ = std::thread([this] { server_.listen_after_bind(); });
-  // stop() can only reach a server that has begun to accept.
-  while (!server_.is_running()) std::this_thread::sleep_for(1ms);
-  return true;
+Status WebServer::start(const std::string& host, int port) {
+  const std::string where = host + ":" + std::to_string(port);
+  beast::error_code error;
+  tcp::resolver resolver(*impl_->io);
+  const auto endpoints =
+      resolver.resolve(bindableHost(host), std::to_string(port),
+                       tcp::resolver::passive | tcp::resolver::numeric_service, error);
+  if (error || endpoints.empty()) {
+    return Status::InvalidArgument(where, error ? error.message() : "no such address");
+  }
+  const tcp::endpoint endpoint = *endpoints.begin();
+  tcp::acceptor& acceptor = impl_->acceptor;
+  // Address reuse only lets a restart bind beside connections still closing; unlike port
+  // reuse it never lets a second server listen on the same port.
+  const std::function<void()> steps[] = {
+      [&] { acceptor.open(endpoint.protocol(), error); },
+      [&] { acceptor.set_option(tcp::acceptor::reuse_address(true), error); },
+      [&] { acceptor.bind(endpoint, error); },
+      [&] { acceptor.listen(asio::socket_base::max_listen_connections, error); },
+  };
+  for (const auto& step : steps) {
+    step();
+    if (error) {
+      beast::error_code ignored;
+      acceptor.close(ignored);
+      return Status::IOError(where, error.message());
+    }
+  }
+  impl_->port = acceptor.local_endpoint().port();
+  impl_->state->guard = std::make_unique<RequestGuard>(host, impl_->port, makeSessionToken());
+  impl_->accept();
+  impl_->thread = std::thread([io = impl_->io] { io->run(); });
+  return Status::OK();
 }
 
 void WebServer::stop() {
-  if (!listener_.joinable()) return;
-  server_.stop();
-  listener_.join();
+  if (!impl_->thread.joinable()) return;
+  impl_->io->stop();
+  impl_->thread.join();
+  impl_->acceptor.close();
+  impl_->retry.cancel();
 }
 
-void WebServer::handleGet(const httplib::Request& request, httplib::Response& response) {
-  const std::string& path = request.path;
-  if (path == "/") return servePage(request, response);
-  if (path == "/api/event") {
-    response.set_header("Allow", "POST");
-    return refuse(response, {405, "Events are sent with POST."});
-  }
-  if (path == "/api/screen" || path == "/api/wait") {
-    if (const auto refusal = guard_->checkApi(request)) return refuse(response, *refusal);
-    if (path == "/api/wait") return serveWait(request, response);
-    const ScreenSnapshot snapshot = channel_.waitNewer(0, kFirstScreenTimeout);
-    if (snapshot.version == 0) return refuse(response, kNotReady);
-    return sendState(response, snapshot);
-  }
-  if (const auto refusal = guard_->checkSession(request)) return refuse(response, *refusal);
-  if (const PageFile* file = findPageFile(path)) {
-    return response.set_content(file->body.data(), file->body.size(),
-                                std::string(file->contentType));
-  }
-  if (path.starts_with(kBundlePrefix)) {
-    return serveBundleImage(std::string_view(path).substr(kBundlePrefix.size()), response);
-  }
-  refuse(response, kNotFound);
+int WebServer::port() const {
+  return impl_->port;
 }
 
-void WebServer::handlePost(const httplib::Request& request, httplib::Response& response) {
-  if (request.path == "/api/event") return serveEvent(request, response);
-  refuse(response, kNotFound);
-}
-
-void WebServer::servePage(const httplib::Request& request, httplib::Response& response) {
-  if (request.has_param("token")) {
-    if (request.get_param_value_count("token") != 1 ||
-        !guard_->isToken(request.get_param_value("token"))) {
-      return refuse(response, {403, "That is not the token of this run of velmora."});
-    }
-    // The cookie takes over from the token, and the address bar drops it.
-    response.status = 303;
-    response.set_header("Location", "/");
-    response.set_header("Set-Cookie", guard_->sessionCookie());
-    return response.set_content("Opening the screen.", "text/plain; charset=utf-8");
-  }
-  if (const auto refusal = guard_->checkSession(request)) return refuse(response, *refusal);
-  response.set_content(pageHtml(guard_->token()), "text/html; charset=utf-8");
-}
-
-void WebServer::serveBundleImage(std::string_view name, httplib::Response& response) {
-  const auto image = std::find_if(kBundleImages.begin(), kBundleImages.end(),
-                                  [name](const BundleImage& known) { return known.name == name; });
-  if (image == kBundleImages.end()) return refuse(response, kNotFound);
-  const auto content = readFile(bundleDirectory_ + "/" + std::string(image->name));
-  if (!content) return refuse(response, kNotFound);
-  response.set_content(*content, image->contentType);
-}
-
-void WebServer::serveWait(const httplib::Request& request, httplib::Response& response) {
-  const std::string after = request.get_param_value("after");
-  if (request.get_param_value_count("after") != 1 || !isDecimal(after)) {
-    return refuse(response, {400, "Give the version seen last as after=N."});
-  }
-  const WaitSlot slot(waiting_);
-  if (!slot.held()) return refuse(response, {503, "Too many pages are waiting."});
-  const ScreenSnapshot snapshot = channel_.waitNewer(std::stoull(after), kWaitTimeout);
-  if (snapshot.version == 0) return refuse(response, kNotReady);
-  sendState(response, snapshot);
-}
-
-void WebServer::serveEvent(const httplib::Request& request, httplib::Response& response) {
-  if (const auto refusal = guard_->checkApi(request)) return refuse(response, *refusal);
-  if (const auto refusal = guard_->checkAction(request)) return refuse(response, *refusal);
-  auto event = parsePageEvent(request.body);
-  if (!event) return refuse(response, {400, "That is not an event the page sends."});
-  const auto result = channel_.post(std::move(*event), kEventTimeout);
-  switch (result.status) {
-    case ScreenChannel::PostStatus::kHandled:
-      return sendState(response, result.snapshot);
-    case ScreenChannel::PostStatus::kBusy:
-      return refuse(response, {503, "Too many events are waiting."});
-    case ScreenChannel::PostStatus::kTimedOut:
-      return refuse(response, {503, "The screen is still busy with an earlier event."});
-    case ScreenChannel::PostStatus::kClosed:
-      return refuse(response, {503, "Velmora is stopping."});
-  }
+const RequestGuard& WebServer::guard() const {
+  return *impl_->state->guard;
 }
 
 }  // namespace velmora

@@ -109,11 +109,11 @@ class Launching : public ::testing::Test {
 class QueuedEvents final : public EventSource {
  public:
   explicit QueuedEvents(std::deque<Event> events) : events_(std::move(events)) {}
-  std::optional<Event> next() override {
+  std::optional<AimedEvent> next() override {
     if (events_.empty()) return std::nullopt;
     Event event = events_.front();
     events_.pop_front();
-    return event;
+    return AimedEvent{std::move(event), std::nullopt};
   }
   void published(const nlohmann::json& screen) override { screens.push_back(screen); }
 

@@ -5,10 +5,12 @@
 namespace velmora {
 namespace {
 
-httplib::Request requestWithHost(const std::string& host) {
-  httplib::Request request;
-  request.method = "GET";
-  request.headers.emplace("Host", host);
+namespace http = boost::beast::http;
+
+HttpRequestHeader requestWithHost(const std::string& host) {
+  HttpRequestHeader request;
+  request.method(http::verb::get);
+  request.set(http::field::host, host);
   return request;
 }
 
@@ -26,7 +28,7 @@ TEST(RequestGuard, AcceptsOnlyTheHostItListensAs) {
       {"127.0.0.1", 80, "127.0.0.1", true},  // the default port goes unsaid
       {"127.0.0.1", 8080, "localhost:8080", false},
       {"127.0.0.1", 8080, "127.0.0.1.rebound.example:8080", false},
-      {"127.0.0.1", 8080, "127.0.0.1:8080 ", false},
+      {"127.0.0.1", 8080, "127.0.0.1:8080 ", true},  // white space around a value is no part of it
       {"127.0.0.1", 8080, "", false},
       {"::1", 8080, "[::1]:8080", true},
       {"[::1]", 8080, "[::1]:8080", true},
@@ -56,7 +58,6 @@ TEST(RequestGuard, PrintsAnAddressABrowserCanOpen) {
   EXPECT_EQ(RequestGuard("::1", 41000, "t").pageAddress(), "http://[::1]:41000/");
   EXPECT_EQ(RequestGuard("0.0.0.0", 41000, "t").pageAddress(), "http://127.0.0.1:41000/");
   EXPECT_EQ(RequestGuard("::", 41000, "t").pageAddress(), "http://[::1]:41000/");
-  EXPECT_EQ(RequestGuard("127.0.0.1", 41000, "t").cookieName(), "velmora_41000");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,21 +14,37 @@ namespace {
 
 using namespace std::chrono_literals;
 using PostStatus = ScreenChannel::PostStatus;
+using Answered = std::future<std::optional<ScreenSnapshot>>;
 
-nlohmann::json state(const ScreenSnapshot& snapshot) {
-  return nlohmann::json::parse(*snapshot.state);
+nlohmann::json screenOf(const ScreenSnapshot& snapshot) {
+  return nlohmann::json::parse(*snapshot.screen);
+}
+
+// An answer to hand the channel and the future it fulfils; a second call would throw.
+std::pair<ScreenChannel::Answer, Answered> answerSlot() {
+  auto promise = std::make_shared<std::promise<std::optional<ScreenSnapshot>>>();
+  Answered future = promise->get_future();
+  return {[promise](std::optional<ScreenSnapshot> snapshot) {
+            promise->set_value(std::move(snapshot));
+          },
+          std::move(future)};
+}
+
+AimedEvent tapAt(float x, float y) {
+  return {TapEvent{{x, y}}, ScreenAim{1, std::chrono::steady_clock::now()}};
 }
 
 // A main loop as the toolkit runs it, on a thread of its own: publishes at launch and after
-// each event a screen that counts the events handled, and records the taps it was given.
+// each event a numbered screen that counts the events handled, and records the taps.
 class FakeLoop final {
  public:
   explicit FakeLoop(ScreenChannel& channel)
       : thread_([this, &channel] {
-          channel.published({{"handled", 0}});
+          uint64_t version = 0;
+          channel.published({{"version", ++version}, {"handled", 0}});
           while (auto event = channel.next()) {
-            taps_.push_back(std::get<TapEvent>(*event).point);
-            channel.published({{"handled", taps_.size()}});
+            taps_.push_back(std::get<TapEvent>(event->event).point);
+            channel.published({{"version", ++version}, {"handled", taps_.size()}});
           }
         }) {}
   ~FakeLoop() {
@@ -48,6 +65,14 @@ class FakeLoop final {
 
 class ScreenChannelTest : public ::testing::Test {
  protected:
+  // Posts and waits for the answer, as a page's request does.
+  std::optional<ScreenSnapshot> postAndWait(AimedEvent event) {
+    auto [answer, answered] = answerSlot();
+    EXPECT_EQ(channel.post(std::move(event), std::move(answer)).status, PostStatus::kQueued);
+    EXPECT_EQ(answered.wait_for(20s), std::future_status::ready);
+    return answered.get();
+  }
+
   ScreenChannel channel{[this] {
     std::lock_guard lock(mutex);
     sideThreads.push_back(std::this_thread::get_id());
@@ -57,17 +82,17 @@ class ScreenChannelTest : public ::testing::Test {
   std::vector<std::thread::id> sideThreads;
 };
 
-TEST_F(ScreenChannelTest, APostAnswersWithTheScreenPublishedAfterItsEvent) {
+TEST_F(ScreenChannelTest, APostIsAnsweredWithTheScreenPublishedAfterItsEvent) {
   FakeLoop loop(channel);
-  const auto first = channel.post(TapEvent{{10, 20}}, 10s);
-  ASSERT_EQ(first.status, PostStatus::kHandled);
-  EXPECT_EQ(state(first.snapshot)["screen"]["handled"], 1);
-  EXPECT_EQ(state(first.snapshot)["version"], first.snapshot.version);
-  EXPECT_EQ(state(first.snapshot)["side"]["files"], nlohmann::json::array());
-  const auto second = channel.post(TapEvent{{30, 40}}, 10s);
-  ASSERT_EQ(second.status, PostStatus::kHandled);
-  EXPECT_EQ(state(second.snapshot)["screen"]["handled"], 2);
-  EXPECT_GT(second.snapshot.version, first.snapshot.version);
+  const auto first = postAndWait(tapAt(10, 20));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(screenOf(*first)["handled"], 1);
+  EXPECT_EQ(screenOf(*first)["version"], first->version);
+  EXPECT_EQ(*first->side, R"({"files":[]})");
+  const auto second = postAndWait(tapAt(30, 40));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(screenOf(*second)["handled"], 2);
+  EXPECT_GT(second->version, first->version);
   channel.close();
   EXPECT_EQ(loop.join(), (std::vector<CGPoint>{{10, 20}, {30, 40}}));
 }
@@ -81,12 +106,9 @@ TEST_F(ScreenChannelTest, EventsFromManyThreadsReachTheLoopOneAtATimeInTheirOrde
   for (int t = 0; t < kThreads; ++t) {
     posters.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i) {
-        const auto result = channel.post(TapEvent{{float(t), float(i)}}, 10s);
+        const auto snapshot = postAndWait(tapAt(float(t), float(i)));
         // The answer shows this event handled, and perhaps others after it.
-        if (result.status == PostStatus::kHandled &&
-            state(result.snapshot)["screen"]["handled"] >= 1) {
-          ++answered;
-        }
+        if (snapshot && screenOf(*snapshot)["handled"] >= 1) ++answered;
       }
     });
   }
@@ -107,17 +129,25 @@ TEST_F(ScreenChannelTest, EventsFromManyThreadsReachTheLoopOneAtATimeInTheirOrde
   for (const auto& thread : sideThreads) EXPECT_EQ(thread, loopThread);
 }
 
-TEST_F(ScreenChannelTest, ATimedOutEventStaysQueuedAndAFullQueueTakesNoMore) {
+TEST_F(ScreenChannelTest, ACancelledAnswerLeavesItsEventQueuedAndAFullQueueTakesNoMore) {
   for (size_t i = 0; i < ScreenChannel::kMaxPending; ++i) {
-    ASSERT_EQ(channel.post(TapEvent{{float(i), 0}}, 0ms).status, PostStatus::kTimedOut);
+    const auto posted = channel.post(tapAt(float(i), 0), [](std::optional<ScreenSnapshot>) {
+      ADD_FAILURE() << "a cancelled answer is never given";
+    });
+    ASSERT_EQ(posted.status, PostStatus::kQueued);
+    EXPECT_TRUE(channel.cancel(posted.watch));
+    EXPECT_FALSE(channel.cancel(posted.watch));
   }
-  EXPECT_EQ(channel.post(TapEvent{{999, 0}}, 10s).status, PostStatus::kBusy);
+  EXPECT_EQ(channel.post(tapAt(999, 0), [](auto) {}).status, PostStatus::kBusy);
 
   FakeLoop loop(channel);
   // The launch and one publication for each queued event: the queue has room again.
-  EXPECT_EQ(channel.waitNewer(ScreenChannel::kMaxPending, 10s).version,
-            ScreenChannel::kMaxPending + 1);
-  EXPECT_EQ(channel.post(TapEvent{{1000, 0}}, 10s).status, PostStatus::kHandled);
+  auto [drained, drainAnswered] = answerSlot();
+  ASSERT_TRUE(channel.watch(ScreenChannel::kMaxPending, std::move(drained)));
+  ASSERT_EQ(drainAnswered.wait_for(20s), std::future_status::ready);
+  const auto last = postAndWait(tapAt(1000, 0));
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->version, ScreenChannel::kMaxPending + 2);
   channel.close();
   const auto& taps = loop.join();
   ASSERT_EQ(taps.size(), ScreenChannel::kMaxPending + 1);
@@ -125,47 +155,69 @@ TEST_F(ScreenChannelTest, ATimedOutEventStaysQueuedAndAFullQueueTakesNoMore) {
   EXPECT_EQ(taps.back().x, 1000);
 }
 
-TEST_F(ScreenChannelTest, ClosingEndsTheLoopAndWakesEveryWaiter) {
-  EXPECT_EQ(channel.waitNewer(0, 0ms).version, 0u);
-  std::atomic<int> woken{0};
-  std::thread poster([&] {
-    if (channel.post(TapEvent{{1, 1}}, 60s).status == PostStatus::kClosed) ++woken;
+TEST_F(ScreenChannelTest, AWatchIsAnsweredByTheFirstPublicationAboveTheVersionItSaw) {
+  auto [beforeLaunch, launchAnswered] = answerSlot();
+  ASSERT_TRUE(channel.watch(0, std::move(beforeLaunch)));
+  EXPECT_EQ(launchAnswered.wait_for(0ms), std::future_status::timeout);
+  EXPECT_EQ(channel.current().version, 0u);
+
+  FakeLoop loop(channel);
+  const auto launched = launchAnswered.get();
+  ASSERT_TRUE(launched);
+  EXPECT_EQ(launched->version, 1u);
+
+  // Already there: answered at once, on the caller's thread.
+  auto [seen, seenAnswered] = answerSlot();
+  ASSERT_TRUE(channel.watch(0, std::move(seen)));
+  EXPECT_EQ(seenAnswered.wait_for(0ms), std::future_status::ready);
+
+  auto [later, laterAnswered] = answerSlot();
+  ASSERT_TRUE(channel.watch(launched->version, std::move(later)));
+  const auto dropped = channel.watch(launched->version, [](std::optional<ScreenSnapshot>) {
+    ADD_FAILURE() << "a cancelled answer is never given";
   });
-  std::thread follower([&] {
-    if (channel.waitNewer(0, 60s).version == 0) ++woken;
-  });
-  std::this_thread::sleep_for(50ms);
-  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(dropped);
+  EXPECT_TRUE(channel.cancel(*dropped));
+  EXPECT_EQ(laterAnswered.wait_for(20ms), std::future_status::timeout);
+  ASSERT_TRUE(postAndWait(tapAt(5, 5)));
+  const auto next = laterAnswered.get();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->version, launched->version + 1);
   channel.close();
-  poster.join();
-  follower.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-  EXPECT_EQ(woken, 2);
-  EXPECT_FALSE(channel.next());
-  EXPECT_EQ(channel.post(TapEvent{{1, 1}}, 10s).status, PostStatus::kClosed);
 }
 
-TEST_F(ScreenChannelTest, AFollowerWakesAtThePublicationAfterTheVersionItSaw) {
-  FakeLoop loop(channel);
-  const ScreenSnapshot launched = channel.waitNewer(0, 10s);
-  ASSERT_EQ(launched.version, 1u);
-  // Nothing newer: the current publication once the timeout passes.
-  EXPECT_EQ(channel.waitNewer(launched.version, 20ms).version, launched.version);
+TEST_F(ScreenChannelTest, ClosingEndsTheLoopAndAnswersEveryWaiterWithNothing) {
+  auto [posted, postAnswered] = answerSlot();
+  ASSERT_EQ(channel.post(tapAt(1, 1), std::move(posted)).status, PostStatus::kQueued);
+  auto [watched, watchAnswered] = answerSlot();
+  ASSERT_TRUE(channel.watch(0, std::move(watched)));
+  channel.close();
+  EXPECT_FALSE(postAnswered.get());
+  EXPECT_FALSE(watchAnswered.get());
+  EXPECT_FALSE(channel.next());
+  EXPECT_EQ(channel.post(tapAt(1, 1), [](auto) {}).status, PostStatus::kClosed);
+  auto [afterClose, afterAnswered] = answerSlot();
+  channel.watch(0, std::move(afterClose));
+  EXPECT_FALSE(afterAnswered.get());
+}
 
-  std::thread follower([&] {
-    const ScreenSnapshot next = channel.waitNewer(launched.version, 10s);
-    EXPECT_EQ(next.version, launched.version + 1);
-    EXPECT_EQ(state(next)["screen"]["handled"], 1);
-  });
-  std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(channel.post(TapEvent{{5, 5}}, 10s).status, PostStatus::kHandled);
-  follower.join();
+TEST_F(ScreenChannelTest, WaitersAreBounded) {
+  std::vector<ScreenChannel::WatchId> ids;
+  for (size_t i = 0; i < ScreenChannel::kMaxWatches; ++i) {
+    const auto id = channel.watch(0, [](auto) {});
+    ASSERT_TRUE(id);
+    ids.push_back(*id);
+  }
+  EXPECT_FALSE(channel.watch(0, [](auto) {}));
+  EXPECT_EQ(channel.post(tapAt(1, 1), [](auto) {}).status, PostStatus::kBusy);
+  EXPECT_TRUE(channel.cancel(ids.front()));
+  EXPECT_TRUE(channel.watch(0, [](auto) {}));
   channel.close();
 }
 
 TEST_F(ScreenChannelTest, TextThatIsNotUtf8ReachesThePageReplaced) {
-  channel.published({{"label", "Backup \xff"}});
-  EXPECT_EQ(state(channel.waitNewer(0, 0ms))["screen"]["label"], "Backup \xEF\xBF\xBD");
+  channel.published({{"version", 1}, {"label", "Backup \xff"}});
+  EXPECT_EQ(screenOf(channel.current())["label"], "Backup \xEF\xBF\xBD");
 }
 
 }  // namespace

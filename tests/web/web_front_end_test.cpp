@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ns_log.h"
+#include "toolkit/ns_bundle.h"
 #include "web/raw_http.h"
 
 namespace velmora {
@@ -58,13 +59,15 @@ class StdoutPipe final {
 // The main loop as the application runs it, reduced to publishing after each event.
 int fakeApplication(EventSource& events) {
   NSLog("Created Velmora Directory");
-  events.published({{"views", json::array()}});
-  while (events.next()) events.published({{"views", json::array()}});
+  uint64_t version = 0;
+  events.published({{"version", ++version}, {"views", json::array()}});
+  while (events.next()) events.published({{"version", ++version}, {"views", json::array()}});
   return 7;
 }
 
 TEST(WebFrontEnd, PrintsItsAddressServesThePageAndStopsCleanlyOnEitherSignal) {
   setSystemLogOutputEnabled(false);
+  NSBundle::setMainBundlePath(VELMORA_BUNDLE_DIR);
   const json files = json::array({{{"path", "/var/mobile/Library/Preferences/a.plist"},
                                    {"size", 3},
                                    {"modified", "2026-12-18 15:41"}}});
@@ -80,23 +83,19 @@ TEST(WebFrontEnd, PrintsItsAddressServesThePageAndStopsCleanlyOnEitherSignal) {
     std::smatch match;
     ASSERT_TRUE(std::regex_match(
         line, match,
-        std::regex(R"(Velmora is running at http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{64}))")))
+        std::regex(R"(Velmora is running at http://127\.0\.0\.1:(\d+)/#token=([0-9a-f]{64}))")))
         << line;
     const int port = std::stoi(match[1]);
     const std::string token = match[2];
     const std::string host = "127.0.0.1:" + std::to_string(port);
 
-    const auto cookie = sendRaw(port, requestBytes("GET", "/?token=" + token, {{"Host", host}}))
-                            .header("set-cookie");
     const auto state = sendRaw(port, requestBytes("GET", "/api/screen",
-                                                  {{"Host", host},
-                                                   {"Cookie", cookie.substr(0, cookie.find(';'))},
-                                                   {"X-Velmora-Token", token}}))
+                                                  {{"Host", host}, {"X-Velmora-Token", token}}))
                            .json();
     EXPECT_EQ(state["side"]["files"], files);
-    ASSERT_EQ(state["side"]["log"].size(), 1u);
-    EXPECT_EQ(state["side"]["log"][0]["text"], "Created Velmora Directory");
-    EXPECT_TRUE(state["side"]["log"][0]["time"].is_number_integer());
+    ASSERT_EQ(state["log"].size(), 1u);
+    EXPECT_EQ(state["log"][0]["text"], "Created Velmora Directory");
+    EXPECT_TRUE(state["log"][0]["time"].is_number_integer());
 
     kill(getpid(), signal);
     frontEnd.join();
@@ -108,6 +107,7 @@ TEST(WebFrontEnd, PrintsItsAddressServesThePageAndStopsCleanlyOnEitherSignal) {
 }
 
 TEST(WebFrontEnd, SaysSoWhenItCannotListen) {
+  NSBundle::setMainBundlePath(VELMORA_BUNDLE_DIR);
   WebOptions options;
   options.host = "203.0.113.1";  // an address this machine does not have
   ::testing::internal::CaptureStderr();

@@ -2,6 +2,8 @@
 #include <functional>
 #include <sstream>
 
+#include "web/page_constants.h"
+
 #include "web/web_server_fixture.h"
 
 namespace velmora::testing {
@@ -14,42 +16,37 @@ std::string bundleFile(const std::string& name) {
   return content.str();
 }
 
-TEST_F(WebServerTest, TheStartUpTokenBuysAnHttpOnlyStrictCookieAndTheAddressDropsIt) {
+TEST_F(WebServerTest, ThePageHoldsNoSecretAndTheApiTakesOnlyTheTokenHeader) {
   EXPECT_EQ(token().size(), 64u);  // 256 bits
 
-  const HttpReply exchangeReply = send({"GET", "/?token=" + token(), {{"Host", host()}}, ""});
-  EXPECT_EQ(exchangeReply.status, 303);
-  EXPECT_EQ(exchangeReply.header("location"), "/");
-  const std::string setCookie = exchangeReply.header("set-cookie");
-  EXPECT_EQ(setCookie.rfind("velmora_" + std::to_string(server.port()) + "=" + token() + ";", 0),
-            0u)
-      << setCookie;
-  EXPECT_NE(setCookie.find("HttpOnly"), std::string::npos);
-  EXPECT_NE(setCookie.find("SameSite=Strict"), std::string::npos);
-  EXPECT_NE(setCookie.find("Path=/"), std::string::npos);
-
-  const HttpReply page = send({"GET", "/", {{"Host", host()}, {"Cookie", cookie()}}, ""});
+  const HttpReply page = send({"GET", "/", {{"Host", host()}}, ""});
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.header("content-type"), "text/html; charset=utf-8");
-  EXPECT_NE(page.body.find("content=\"" + token() + "\""), std::string::npos);
+  EXPECT_EQ(page.body.find(token()), std::string::npos);
+  // What a page of an earlier run, or an address with the token in its query, still sends.
+  const HttpReply queried =
+      send({"GET", "/?token=" + token(), {{"Host", host()}, {"Cookie", "velmora_1=x"}}, ""});
+  EXPECT_EQ(queried.status, 200);
+  EXPECT_EQ(queried.body, page.body);
 
+  const std::string oldCookie = "velmora_" + std::to_string(server.port()) + "=" + token();
   const std::string wrong(64, '0');
-  for (const Request& refused : std::vector<Request>{
-           {"GET", "/", {{"Host", host()}}, ""},
-           {"GET", "/?token=" + wrong, {{"Host", host()}}, ""},
-           {"GET", "/?token=" + token().substr(1), {{"Host", host()}}, ""},
-           {"GET", "/?token=" + token() + "&token=" + wrong, {{"Host", host()}}, ""},
-           {"GET", "/", {{"Host", host()}, {"Cookie", "velmora_1=" + token()}}, ""},
-           {"GET",
-            "/",
-            {{"Host", host()}, {"Cookie", server.guard().cookieName() + "=" + wrong}},
-            ""},
+  for (const Headers& headers : std::vector<Headers>{
+           {{"Host", host()}},
+           {{"Host", host()}, {"Cookie", oldCookie}},
+           {{"Host", host()}, {"X-Velmora-Token", wrong}},
+           {{"Host", host()}, {"X-Velmora-Token", token().substr(1)}},
+           {{"Host", host()}, {"X-Velmora-Token", token() + "0"}},
+           {{"Host", host()}, {"X-Velmora-Token", token()}, {"X-Velmora-Token", token()}},
        }) {
-    const HttpReply reply = send(refused);
-    EXPECT_EQ(reply.status, 403) << refused.target;
-    EXPECT_FALSE(reply.hasHeader("set-cookie"));
-    EXPECT_EQ(reply.body.find(token()), std::string::npos);
+    for (const char* target : {"/api/screen", "/api/wait?after=0"}) {
+      const HttpReply reply = send({"GET", target, headers, ""});
+      EXPECT_EQ(reply.status, 403) << target << " " << headers.back().first;
+      EXPECT_EQ(reply.body, "Open the address that velmora printed when it started.");
+      EXPECT_EQ(reply.body.find(token()), std::string::npos);
+    }
   }
+  EXPECT_EQ(send(apiGet("/api/screen")).status, 200);
 }
 
 TEST_F(WebServerTest, RefusedEventsChangeNothingAndTheServerStillAnswers) {
@@ -60,19 +57,21 @@ TEST_F(WebServerTest, RefusedEventsChangeNothingAndTheServerStillAnswers) {
   const std::string before = deviceSnapshot();
   const uint64_t version = state()["version"];
 
-  const std::string tooLarge(RequestGuard::kMaxBodyBytes + 1, ' ');
+  const std::string tooLarge(page::kMaxBodyBytes + 1, ' ');
   struct Case {
     const char* name;
     std::function<void(Request&)> change;
     int status;
   };
   const std::vector<Case> cases = {
-      {"no token", [](Request& r) { r.drop("Cookie"), r.drop("X-Velmora-Token"); }, 403},
-      {"cookie without the token header", [](Request& r) { r.drop("X-Velmora-Token"); }, 403},
-      {"token header without the cookie", [](Request& r) { r.drop("Cookie"); }, 403},
-      {"wrong token", [](Request& r) { r.set("X-Velmora-Token", std::string(64, 'a')); }, 403},
-      {"wrong cookie", [&](Request& r) { r.set("Cookie", server.guard().cookieName() + "=x"); },
+      {"no token", [](Request& r) { r.drop("X-Velmora-Token"); }, 403},
+      {"the old cookie instead of the token",
+       [&](Request& r) {
+         r.drop("X-Velmora-Token");
+         r.set("Cookie", "velmora_" + std::to_string(server.port()) + "=" + token());
+       },
        403},
+      {"wrong token", [](Request& r) { r.set("X-Velmora-Token", std::string(64, 'a')); }, 403},
       {"two token headers", [&](Request& r) { r.headers.emplace_back("X-Velmora-Token", token()); },
        403},
       {"foreign host",
@@ -101,13 +100,24 @@ TEST_F(WebServerTest, RefusedEventsChangeNothingAndTheServerStillAnswers) {
          r.body = chunked.str();
        },
        411},
+      {"chunked, with a space before the colon",
+       [](Request& r) {
+         r.drop("Content-Length");
+         r.set("Transfer-Encoding ", "chunked");
+         r.body = "0\r\n\r\n";
+       },
+       400},
+      {"a space before a colon", [](Request& r) { r.set("Content-Length ", "2"); }, 400},
       {"compressed body", [](Request& r) { r.set("Content-Encoding", "gzip"); }, 415},
       {"no length", [](Request& r) { r.drop("Content-Length"); }, 411},
       {"bad length", [](Request& r) { r.set("Content-Length", "12x"); }, 400},
       {"malformed JSON", [](Request& r) { r.setBody(r.body.substr(1)); }, 400},
       {"a path instead of a tap", [](Request& r) { r.setBody(R"({"type":"open","path":"/"})"); },
        400},
-      {"a tap off the screen", [](Request& r) { r.setBody(R"({"type":"tap","x":500,"y":10})"); },
+      {"a tap off the screen",
+       [](Request& r) { r.setBody(R"({"type":"tap","x":500,"y":10,"version":1})"); }, 400},
+      {"a tap on no screen", [](Request& r) { r.setBody(R"({"type":"tap","x":50,"y":10})"); }, 400},
+      {"a log position that is no number", [](Request& r) { r.target = "/api/event?log=last"; },
        400},
   };
   for (const Case& refused : cases) {
@@ -124,12 +134,14 @@ TEST_F(WebServerTest, RefusedEventsChangeNothingAndTheServerStillAnswers) {
   EXPECT_NE(deviceSnapshot(), before);
 }
 
-TEST_F(WebServerTest, EveryAnswerForbidsFramingAndCachingAndGrantsNoOtherOrigin) {
+TEST_F(WebServerTest, EveryAnswerForbidsFramingAndCachingSetsNoCookieAndGrantsNoOtherOrigin) {
   std::vector<Request> requests = {
       {"GET", "/?token=" + token(), {{"Host", host()}}, ""},
       {"GET", "/", {{"Host", host()}}, ""},
-      {"GET", "/page.js", {{"Host", host()}, {"Cookie", cookie()}}, ""},
-      {"GET", "/nothing", {{"Host", host()}, {"Cookie", cookie()}}, ""},
+      {"GET", "/main.js", {{"Host", host()}}, ""},
+      {"GET", "/bundle/navbg.png", {{"Host", host()}}, ""},
+      {"GET", "/nothing", {{"Host", host()}}, ""},
+      {"GET", "/api/screen", {{"Host", host()}}, ""},
       {"GET", "/", {{"Host", "rebound.example"}}, ""},
       {"OPTIONS", "/api/event", {{"Host", host()}, {"Access-Control-Request-Method", "POST"}}, ""},
       apiGet("/api/screen"),
@@ -142,6 +154,7 @@ TEST_F(WebServerTest, EveryAnswerForbidsFramingAndCachingAndGrantsNoOtherOrigin)
     EXPECT_NE(reply.status, 0) << request.method << " " << request.target;
     EXPECT_EQ(reply.header("x-frame-options"), "DENY") << request.target;
     EXPECT_EQ(reply.header("cache-control"), "no-store") << request.target;
+    EXPECT_FALSE(reply.hasHeader("set-cookie")) << request.target;
     for (const auto& [name, value] : reply.headers) {
       EXPECT_NE(name.rfind("access-control-", 0), 0u) << name << " on " << request.target;
       EXPECT_NE(name, "exception_what");
@@ -150,29 +163,29 @@ TEST_F(WebServerTest, EveryAnswerForbidsFramingAndCachingAndGrantsNoOtherOrigin)
 }
 
 TEST_F(WebServerTest, FilesComeOnlyFromTheFixedLists) {
-  const Headers session = {{"Host", host()}, {"Cookie", cookie()}};
-  const HttpReply script = send({"GET", "/page.js", session, ""});
-  EXPECT_EQ(script.status, 200);
-  EXPECT_EQ(script.header("content-type"), "text/javascript; charset=utf-8");
-  EXPECT_EQ(send({"GET", "/page.css", session, ""}).header("content-type"),
+  const Headers plain = {{"Host", host()}};
+  for (const char* module : {"/main.js", "/transport.js", "/drawing.js", "/input.js",
+                             "/side_panel.js", "/constants.js"}) {
+    const HttpReply script = send({"GET", module, plain, ""});
+    EXPECT_EQ(script.status, 200) << module;
+    EXPECT_EQ(script.header("content-type"), "text/javascript; charset=utf-8") << module;
+  }
+  EXPECT_EQ(send({"GET", "/page.css", plain, ""}).header("content-type"),
             "text/css; charset=utf-8");
   for (const char* name : {"navbg.png", "backupicon.png", "rowbg.jpg", "rowselectionbg.jpg"}) {
-    const HttpReply image = send({"GET", std::string("/bundle/") + name, session, ""});
+    const HttpReply image = send({"GET", std::string("/bundle/") + name, plain, ""});
     EXPECT_EQ(image.status, 200) << name;
     EXPECT_EQ(image.body, bundleFile(name)) << name;
   }
-  EXPECT_EQ(send({"GET", "/bundle/rowbg.jpg", session, ""}).header("content-type"), "image/jpeg");
+  EXPECT_EQ(send({"GET", "/bundle/rowbg.jpg", plain, ""}).header("content-type"), "image/jpeg");
 
   for (const char* target :
        {"/bundle/Info.json", "/bundle/MainWindow.json", "/bundle/en.lproj/Localizable.strings",
         "/bundle/../CMakeLists.txt", "/bundle/%2e%2e/CMakeLists.txt", "/bundle/navbg%2epng%00",
-        "/bundle/navbgXpng", "/bundle/", "/page.jsx", "/index.html", "/resources/navbg.png",
-        "/etc/passwd", "//etc/passwd"}) {
-    EXPECT_EQ(send({"GET", target, session, ""}).status, 404) << target;
+        "/bundle/navbgXpng", "/bundle/", "/page.js", "/main.jsx", "/index.html",
+        "/resources/navbg.png", "/etc/passwd", "//etc/passwd"}) {
+    EXPECT_EQ(send({"GET", target, plain, ""}).status, 404) << target;
   }
-  // Without the session nothing is served, not even what exists.
-  EXPECT_EQ(send({"GET", "/page.js", {{"Host", host()}}, ""}).status, 403);
-  EXPECT_EQ(send({"GET", "/bundle/navbg.png", {{"Host", host()}}, ""}).status, 403);
 }
 
 }  // namespace

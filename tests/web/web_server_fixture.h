@@ -15,6 +15,9 @@
 #include "store/store_paths.h"
 #include "toolkit/driver.h"
 #include "toolkit/ns_bundle.h"
+#include "toolkit/theme.h"
+#include "web/bundle_images.h"
+#include "web/log_book.h"
 #include "web/raw_http.h"
 #include "web/screen_channel.h"
 #include "web/web_server.h"
@@ -60,7 +63,7 @@ class WebServerTest : public ::testing::Test {
       char* argv[] = {name, nullptr};
       velmoraMain(1, argv, channel, context_);
     });
-    started_ = server.start("127.0.0.1", 0);
+    started_ = server.start("127.0.0.1", 0).ok();
   }
   ~WebServerTest() override {
     channel.close();
@@ -72,19 +75,18 @@ class WebServerTest : public ::testing::Test {
 
   std::string host() const { return "127.0.0.1:" + std::to_string(server.port()); }
   std::string origin() const { return "http://" + host(); }
-  std::string cookie() const { return server.guard().cookieName() + "=" + server.guard().token(); }
   const std::string& token() const { return server.guard().token(); }
 
-  // What the page sends: a GET of the API, and an event as a POST.
+  // What the page sends: a GET of the API, and an event as a POST, made on the screen of
+  // `version` (the current one when 0).
   Request apiGet(const std::string& target) const {
-    return {
-        "GET", target, {{"Host", host()}, {"Cookie", cookie()}, {"X-Velmora-Token", token()}}, ""};
+    return {"GET", target, {{"Host", host()}, {"X-Velmora-Token", token()}}, ""};
   }
-  Request event(const nlohmann::json& body) const {
+  Request event(nlohmann::json body, uint64_t version = 0) const {
+    body["version"] = version ? version : state()["version"].get<uint64_t>();
     Request request{"POST",
                     "/api/event",
                     {{"Host", host()},
-                     {"Cookie", cookie()},
                      {"X-Velmora-Token", token()},
                      {"Origin", origin()},
                      {"Content-Type", "application/json"}},
@@ -103,10 +105,15 @@ class WebServerTest : public ::testing::Test {
     EXPECT_EQ(reply.status, 200) << reply.body;
     return reply.json();
   }
+  // A tap on what shows `text`, made on the current screen once an alert or sheet on it
+  // takes taps.
   Request tapOn(const std::string& text) const {
-    const auto point = tapPointForText(state()["screen"], text);
+    const nlohmann::json now = state();
+    if (now["screen"]["modal"].get<bool>()) std::this_thread::sleep_for(theme::kModalTapDelay);
+    const auto point = tapPointForText(now["screen"], text);
     EXPECT_TRUE(point) << "nothing on screen shows " << text;
-    return event({{"type", "tap"}, {"x", point ? point->x : 0}, {"y", point ? point->y : 0}});
+    return event({{"type", "tap"}, {"x", point ? point->x : 0}, {"y", point ? point->y : 0}},
+                 now["version"]);
   }
   void tap(const std::string& text) const {
     const HttpReply reply = send(tapOn(text));
@@ -127,10 +134,12 @@ class WebServerTest : public ::testing::Test {
   TemporaryDeviceRoot device;
   FixedClock clock{thirdOfMarchAt090507()};
   RecordingCommandRunner restarts;
-  BackupStore store{{.fileSystem = *device.fileSystem(), .clock = clock, .commandRunner = restarts}};
+  BackupStore store{
+      {.fileSystem = *device.fileSystem(), .clock = clock, .commandRunner = restarts}};
   NSUserDefaults defaults = NSUserDefaults::standardUserDefaults(store.fileManager());
+  LogBook log;
   ScreenChannel channel{[] { return nlohmann::json::object(); }};
-  WebServer server{channel, VELMORA_BUNDLE_DIR};
+  WebServer server{channel, log, readBundleImages(VELMORA_BUNDLE_DIR).value()};
 
  private:
   ApplicationContext context_{store, defaults};

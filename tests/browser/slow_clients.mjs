@@ -1,0 +1,97 @@
+// Slow clients cannot starve the page: 200 connections to 127.0.0.1 drip their request
+// headers one byte a second (each opened again when the server closes it) while a browser
+// tab taps through making, restoring and deleting a backup. Every tap must be answered; the
+// test prints how long the answers took. It stops by itself when the flow is done.
+//
+//   node slow_clients.mjs VELMORA_BINARY SCREENSHOT_FOLDER
+
+import assert from 'node:assert/strict';
+import net from 'node:net';
+import { MODAL_SETTLE_MS, launchBrowser, makeDevice, runTest, screenHelpers, sleep,
+  startVelmora } from './harness.mjs';
+
+const CONNECTIONS = 200;
+const DRIP_MS = 1000;
+
+// Keeps `count` connections open, each sending one byte of a request line and headers that
+// never end, a byte every DRIP_MS. Gives a stop function and what happened to them.
+function drip(port, count) {
+  const request = `GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${'X-Slow: y\r\n'.repeat(100)}`;
+  const sockets = new Set();
+  const figures = { opened: 0, closedByServer: 0 };
+  let stopped = false;
+  function open() {
+    if (stopped) return;
+    const socket = net.connect(port, '127.0.0.1');
+    figures.opened += 1;
+    sockets.add(socket);
+    let at = 0;
+    const timer = setInterval(() => {
+      if (at < request.length) socket.write(request[at++]);
+    }, DRIP_MS);
+    socket.on('error', () => {});
+    socket.on('close', () => {
+      clearInterval(timer);
+      sockets.delete(socket);
+      if (stopped) return;
+      figures.closedByServer += 1;
+      open();
+    });
+  }
+  for (let i = 0; i < count; i += 1) open();
+  return {
+    figures,
+    open: () => sockets.size,
+    stop() {
+      stopped = true;
+      for (const socket of sockets) socket.destroy();
+    },
+  };
+}
+
+await runTest('slow_clients', async ({ shots, atEnd }) => {
+  const device = makeDevice();
+  atEnd(device.remove);
+  const velmora = await startVelmora(device.root);
+  atEnd(() => velmora.server.kill('SIGKILL'));
+  const drippers = drip(velmora.port, CONNECTIONS);
+  atEnd(() => drippers.stop());
+  const browser = await launchBrowser();
+  atEnd(() => browser.close());
+  const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
+  page.setDefaultTimeout(15000);
+  const { element, rows, shot, version, waitForVersion } = screenHelpers(page, shots);
+
+  // From the click to the screen that answers it; then a dialog it brought up may settle.
+  const answers = [];
+  async function timedTap(text) {
+    const before = await version();
+    const started = Date.now();
+    await element(text).click();
+    await waitForVersion(before);
+    answers.push(Date.now() - started);
+    if (await page.locator('#screen[data-modal="true"]').count()) await sleep(MODAL_SETTLE_MS);
+  }
+
+  // The drippers are all connected and sending before the first tap.
+  await sleep(2 * DRIP_MS);
+  assert.equal(drippers.open(), CONNECTIONS);
+  await page.goto(velmora.address);
+  await element('Got it').waitFor();
+  await sleep(MODAL_SETTLE_MS);
+  for (const text of ['Got it', 'Got it', 'Backup', 'Backup All', 'No Thanks']) await timedTap(text);
+  const [made] = await rows();
+  for (const text of [made, 'Restore', 'Edit']) await timedTap(text);
+  await timedTap(`Delete ${made}`);
+  await timedTap('Delete');
+  await shot('flow-done-beside-slow-clients');
+  const stillOpen = drippers.open();
+  drippers.stop();
+
+  const sorted = [...answers].sort((a, b) => a - b);
+  console.log(`taps: ${answers.length}; answered in ms: median ${sorted[sorted.length >> 1]}, ` +
+    `slowest ${sorted[sorted.length - 1]}; slow connections: ${drippers.figures.opened} opened, ` +
+    `${drippers.figures.closedByServer} closed by the server's deadline, ${stillOpen} open at the end`);
+  assert.equal(answers.length, 10, 'every tap was answered');
+  assert.ok(drippers.figures.closedByServer >= CONNECTIONS, 'the server closes slow requests');
+});
