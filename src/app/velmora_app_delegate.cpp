@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "screen/root_view_controller.h"
 #include "skin/ui_navigation_bar_category.h"
 #include "toolkit/ui_image.h"
 
@@ -47,6 +48,14 @@ void VelmoraAppDelegate::applicationDidFinishLaunching(UIApplication&) {
                                               UINavigationBarCategory::kBarBackgroundTag);
   window_->addSubview(navigationController_->view());
   window_->makeKeyAndVisible();
+}
+
+void VelmoraAppDelegate::applicationContentsDidChange(UIApplication&) {
+  if (!navigationController_) return;
+  if (auto* screen =
+          dynamic_cast<RootViewController*>(navigationController_->rootViewController().get())) {
+    screen->updateArray();
+  }
 }
 
 void VelmoraAppDelegate::showFirstLaunchWarning() {

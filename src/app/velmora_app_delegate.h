@@ -38,6 +38,8 @@ class VelmoraAppDelegate final : public NSObject,
   }
 
   void applicationDidFinishLaunching(UIApplication& application) override;
+  // Another program changed the backups: the list is read again.
+  void applicationContentsDidChange(UIApplication& application) override;
 
  private:
   void showFirstLaunchWarning();

@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/device.h"
 #include "platform/ns_log.h"
+#include "store/backup_root_watch.h"
 #include "store/backup_store.h"
 #include "toolkit/ns_bundle.h"
 #include "toolkit/ui_application.h"
@@ -124,6 +125,8 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   WebOptions web = listen;
   web.open = options.open;
   web.sidePanel = [&store] { return liveFilesPanel(store.fileManager()); };
+  BackupRootWatch backups(*device->fileSystem);
+  web.contentsChanged = [&backups] { return backups.changed(); };
   return runWebFrontEnd(web, runApplication);
 }
 

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,6 +189,39 @@ class DeviceWritableFile final : public WritableFile {
   std::string what_;
 };
 
+class DeviceDirectoryWatch final : public DirectoryWatch {
+ public:
+  DeviceDirectoryWatch(Fd notify, std::string what)
+      : notify_(std::move(notify)), what_(std::move(what)) {}
+
+  StatusOr<std::vector<std::string>> changedNames() override {
+    std::vector<std::string> names;
+    bool gone = false;
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;) {
+      const ssize_t got = ::read(notify_.get(), buffer, sizeof buffer);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return errorStatus(errno, what_);
+        if (gone) return Status::NotFound(what_, "the folder is gone");
+        return names;
+      }
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0) names.emplace_back(event->name);
+        gone |= (event->mask & IN_IGNORED) != 0;
+        // A full queue lost names: say the folder changed without saying which.
+        if (event->mask & IN_Q_OVERFLOW) names.emplace_back();
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  Fd notify_;
+  std::string what_;
+};
+
 class DeviceFileLock final : public FileLock {
  public:
   explicit DeviceFileLock(Fd fd) : fd_(std::move(fd)) {}
@@ -211,8 +245,8 @@ class DeviceFileSystem final : public FileSystem {
     const std::string what = "list " + describePath(path);
     Located at = locate(path, true);
     if (at.error != 0) return errorStatus(at.error, what);
-    const int folder = ::openat(at.parent.get(), at.name.c_str(),
-                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int folder =
+        ::openat(at.parent.get(), at.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) return errorStatus(errno, what);
     DIR* dir = ::fdopendir(folder);
     if (!dir) {
@@ -259,8 +293,8 @@ class DeviceFileSystem final : public FileSystem {
     const std::string what = "read " + describePath(path);
     const Located at = locate(path, true);
     if (at.error != 0) return errorStatus(at.error, what);
-    Fd fd(::openat(at.parent.get(), at.name.c_str(),
-                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Fd fd(
+        ::openat(at.parent.get(), at.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) return errorStatus(errno, what);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return errorStatus(errno, what);
@@ -282,8 +316,7 @@ class DeviceFileSystem final : public FileSystem {
       ::unlinkat(at.parent.get(), at.name.c_str(), 0);
       return errorStatus(error, what);
     }
-    return std::unique_ptr<WritableFile>(
-        std::make_unique<DeviceWritableFile>(std::move(fd), what));
+    return std::unique_ptr<WritableFile>(std::make_unique<DeviceWritableFile>(std::move(fd), what));
   }
 
   Status renameItem(const std::string& source, const std::string& destination,
@@ -347,7 +380,7 @@ class DeviceFileSystem final : public FileSystem {
     attributes.reserve(names.size());
     const Located at = locate(folder, true);
     const Fd handle = at.error == 0 ? Fd(::openat(at.parent.get(), at.name.c_str(),
-                                                   O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+                                                  O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
                                     : Fd();
     const int error = at.error != 0 ? at.error : handle.valid() ? 0 : errno;
     // Names in one subfolder come one after another; its handle is kept while they do.
@@ -384,6 +417,26 @@ class DeviceFileSystem final : public FileSystem {
       }
     }
     return attributes;
+  }
+
+  StatusOr<std::unique_ptr<DirectoryWatch>> watchDirectory(const std::string& path) override {
+    const std::string what = "watch " + describePath(path);
+    const Located at = locate(path, true);
+    if (at.error != 0) return errorStatus(at.error, what);
+    const Fd folder(
+        ::openat(at.parent.get(), at.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid()) return errorStatus(errno, what);
+    Fd notify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!notify.valid()) return errorStatus(errno, what);
+    // The folder as found under the root, never a path that links could lead elsewhere.
+    const std::string handle = "/proc/self/fd/" + std::to_string(folder.get());
+    if (::inotify_add_watch(notify.get(), handle.c_str(),
+                            IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                IN_MOVE_SELF | IN_ONLYDIR) < 0) {
+      return errorStatus(errno, what);
+    }
+    return std::unique_ptr<DirectoryWatch>(
+        std::make_unique<DeviceDirectoryWatch>(std::move(notify), what));
   }
 
   std::string describePath(const std::string& path) const override {

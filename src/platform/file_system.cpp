@@ -31,4 +31,8 @@ std::vector<StatusOr<FileAttributes>> FileSystem::attributesOfItemsInDirectory(
   return attributes;
 }
 
+StatusOr<std::unique_ptr<DirectoryWatch>> FileSystem::watchDirectory(const std::string& path) {
+  return Status::IOError("watch " + describePath(path), "this device cannot tell of changes");
+}
+
 }  // namespace velmora

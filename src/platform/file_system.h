@@ -57,6 +57,15 @@ class WritableFile {
   virtual Status close() = 0;
 };
 
+// Tells which names in one folder were made, removed or renamed since it was last asked.
+// Used from one thread at a time.
+class DirectoryWatch {
+ public:
+  virtual ~DirectoryWatch() = default;
+  // Without waiting; empty when nothing changed.
+  virtual StatusOr<std::vector<std::string>> changedNames() = 0;
+};
+
 // An advisory lock held until it is destroyed.
 class FileLock {
  public:
@@ -86,8 +95,8 @@ class FileSystem {
   // A regular file, a symbolic link in the last place followed; never blocks on a pipe.
   virtual StatusOr<std::unique_ptr<ReadableFile>> openForReading(const std::string& path) = 0;
   // A new regular file; never overwrites and never follows a link in the last place.
-  virtual StatusOr<std::unique_ptr<WritableFile>> createFile(
-      const std::string& path, const NewFileOwnership& ownership) = 0;
+  virtual StatusOr<std::unique_ptr<WritableFile>> createFile(const std::string& path,
+                                                             const NewFileOwnership& ownership) = 0;
   // Renames in one step. Without `replace` a taken destination fails with AlreadyExists and
   // nothing moves; with it the destination is replaced.
   virtual Status renameItem(const std::string& source, const std::string& destination,
@@ -107,6 +116,9 @@ class FileSystem {
   // attributesOfItem for each; an implementation may answer from one handle on the folder.
   virtual std::vector<StatusOr<FileAttributes>> attributesOfItemsInDirectory(
       const std::string& folder, const std::vector<std::string>& names);
+  // Watches the names in a folder. This one cannot; a device that can be told of changes
+  // (a local one) watches. Safe to call from another thread than the one changing files.
+  virtual StatusOr<std::unique_ptr<DirectoryWatch>> watchDirectory(const std::string& path);
   // The path as a person finds it on the machine that holds it ("/tmp/device/var/..." under
   // a device root), for messages.
   virtual std::string describePath(const std::string& path) const = 0;
@@ -153,6 +165,9 @@ class FileSystemWrapper : public FileSystem {
   std::vector<StatusOr<FileAttributes>> attributesOfItemsInDirectory(
       const std::string& folder, const std::vector<std::string>& names) override {
     return target_->attributesOfItemsInDirectory(folder, names);
+  }
+  StatusOr<std::unique_ptr<DirectoryWatch>> watchDirectory(const std::string& path) override {
+    return target_->watchDirectory(path);
   }
   std::string describePath(const std::string& path) const override {
     return target_->describePath(path);

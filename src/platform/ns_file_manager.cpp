@@ -89,8 +89,7 @@ StatusOr<FileAttributes> NSFileManager::attributesOfItemAtPath(const std::string
 }
 
 Status NSFileManager::createDirectoryAtPath(const std::string& path) const {
-  return withChecked(path,
-                     [&](const std::string& at) { return fileSystem_->createDirectory(at); });
+  return withChecked(path, [&](const std::string& at) { return fileSystem_->createDirectory(at); });
 }
 
 Status NSFileManager::createDirectoryWithIntermediates(const std::string& path) const {

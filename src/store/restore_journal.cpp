@@ -54,9 +54,9 @@ std::string formatRestoreJournal(const RestoreJournal& journal) {
   std::string text = std::string(kSafety) + journal.safetyFolderPath + "\n";
   for (const RestoreJournal::Entry& entry : journal.entries) {
     char permissions[16];
-    const auto end = std::to_chars(permissions, permissions + sizeof permissions,
-                                   entry.ownership.permissions, 8)
-                         .ptr;
+    const auto end =
+        std::to_chars(permissions, permissions + sizeof permissions, entry.ownership.permissions, 8)
+            .ptr;
     text += std::string(entry.saved ? kSaved : kAbsent) + " " + std::string(permissions, end) +
             " " + std::to_string(entry.ownership.owner.value_or(0)) + " " +
             std::to_string(entry.ownership.group.value_or(0)) + " " +

@@ -27,7 +27,10 @@ struct ScrollEvent {
   CGPoint point;
   CGFloat dy = 0;
 };
-using Event = std::variant<TapEvent, TypeEvent, ScrollEvent>;
+// What the screen shows may have changed behind it (another program changed the files it
+// lists): the application reads it again, unless an alert or sheet is up.
+struct RefreshEvent {};
+using Event = std::variant<TapEvent, TypeEvent, ScrollEvent, RefreshEvent>;
 
 // The screen a person acted on, as a front-end that draws published screens knows it: the
 // "version" of the screen model it drew, and when the event reached the front-end.

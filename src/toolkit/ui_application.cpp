@@ -219,12 +219,21 @@ ToolkitStatus UIApplication::handleEvent(const Event& event) {
     ToolkitStatus operator()(const ScrollEvent& scroll) const {
       return application.scroll(scroll.point, scroll.dy);
     }
+    ToolkitStatus operator()(const RefreshEvent&) const { return application.refresh(); }
   };
   return std::visit(Visitor{*this}, event);
 }
 
+ToolkitStatus UIApplication::refresh() {
+  // A list read again under an alert would move the rows its question is about.
+  if (visibleModal()) return ToolkitStatus::error("not refreshed under an alert or sheet");
+  if (auto delegate = this->delegate()) delegate->applicationContentsDidChange(*this);
+  return ToolkitStatus::ok();
+}
+
 ToolkitStatus UIApplication::handleEvent(const AimedEvent& aimed) {
-  if (!aimed.aim || std::holds_alternative<ScrollEvent>(aimed.event)) {
+  if (!aimed.aim || std::holds_alternative<ScrollEvent>(aimed.event) ||
+      std::holds_alternative<RefreshEvent>(aimed.event)) {
     return handleEvent(aimed.event);
   }
   // Every modal change happens while an event is handled, and a publication follows each

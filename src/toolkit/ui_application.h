@@ -33,6 +33,9 @@ class UIApplicationDelegate {
   virtual ~UIApplicationDelegate() = default;
   // Once, after the main interface file is loaded and before the first event.
   virtual void applicationDidFinishLaunching(UIApplication& /*application*/) {}
+  // When what the screen shows may have changed behind it; never while an alert or sheet is
+  // up.
+  virtual void applicationContentsDidChange(UIApplication& /*application*/) {}
 };
 
 // The running application: its delegate, its windows, the status bar, the alerts and sheets
@@ -108,6 +111,7 @@ class UIApplication : public NSObject {
   ToolkitStatus tap(CGPoint point);
   ToolkitStatus scroll(CGPoint point, CGFloat dy);
   ToolkitStatus type(const std::string& text);
+  ToolkitStatus refresh();
   void layoutViewsOnScreen();
   void publish(EventSource& events);
 

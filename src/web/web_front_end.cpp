@@ -38,13 +38,17 @@ std::optional<std::string> openInBrowser(const std::string& address) {
 
 // Prints the address once the first screen is out, then turns a stop signal into the end of
 // the main loop. Runs until the channel closes.
-void watch(ScreenChannel& channel, const WebServer& server, const StopSignal& stop, bool open) {
+void watch(ScreenChannel& channel, const WebServer& server, const StopSignal& stop, bool open,
+           const std::function<bool()>& contentsChanged) {
   bool announced = false;
   std::optional<std::string> redirectFile;
   while (!channel.isClosed()) {
     if (stop.requested()) {
       channel.close();
       break;
+    }
+    if (contentsChanged && contentsChanged()) {
+      channel.post({RefreshEvent{}, std::nullopt}, [](std::optional<ScreenSnapshot>) {});
     }
     if (!announced && channel.current().version > 0) {
       // The fragment never reaches the server, its logs or a Referer; the page reads it.
@@ -87,7 +91,8 @@ int runWebFrontEnd(const WebOptions& options,
                  "unencrypted\n";
   }
   const StopSignal stop;
-  const std::jthread watcher([&] { watch(channel, server, stop, options.open); });
+  const std::jthread watcher(
+      [&] { watch(channel, server, stop, options.open, options.contentsChanged); });
   // However the main loop ends, the watcher and the HTTP thread end with it.
   const struct CloseOnExit {
     ScreenChannel& channel;

@@ -17,6 +17,9 @@ struct WebOptions {
   // Called on the main thread after each event: what the page shows beside the screen
   // (for instance the live files with size and modification time).
   std::function<nlohmann::json()> sidePanel;
+  // Asked now and then on a thread of the front-end's own: true when what the screen lists
+  // changed behind it, so the page's screen is read again (when no alert or sheet is up).
+  std::function<bool()> contentsChanged;
 };
 
 // Serves the page and its API until SIGINT or SIGTERM. runApplication runs the application's

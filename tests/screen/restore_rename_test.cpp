@@ -57,6 +57,18 @@ TEST_F(RestoreRenameTest, ARestoreThatFailsNeverRestartsTheHomeScreen) {
   EXPECT_FALSE(device.exists(kRoot + "/" + kSafety));
 }
 
+// Another velmora (a cron backup) changed the backups while the screen was up: the list is
+// read again, though never under an alert, whose question is about the rows as they were.
+TEST_F(RestoreRenameTest, AChangeBehindTheScreenIsListedOnceNoAlertIsUp) {
+  device.makeFolders(kRoot + "/Nightly.vlmr");
+  tap("Before");
+  ASSERT_FALSE(application().handleEvent(RefreshEvent{}));
+  tap("Cancel");
+  EXPECT_EQ(rowTexts().size(), 2u);
+  ASSERT_TRUE(application().handleEvent(RefreshEvent{}));
+  EXPECT_EQ(rowTexts().size(), 3u);
+}
+
 TEST_F(RestoreRenameTest, OnlyTheRestoreConfirmationIsTinted) {
   const UIColor tint = UIColor::colorWithRed(0.7f, 0, 0, 0.7f);
   tap("Before");

@@ -23,7 +23,8 @@ TEST_F(InspectionTest, ComparisonTellsSameDiffersAndAbsent) {
   EXPECT_EQ(compared[1].comparison, CopyComparison::kAbsent);
 
   device.write(kLayout, "layout v2");
-  EXPECT_EQ(compareWithLiveFiles(store->fileManager(), "Home.vlmr")[0].comparison, CopyComparison::kDiffers);
+  EXPECT_EQ(compareWithLiveFiles(store->fileManager(), "Home.vlmr")[0].comparison,
+            CopyComparison::kDiffers);
   std::filesystem::remove(device.host(kLayout));
   compared = compareWithLiveFiles(store->fileManager(), "Home.vlmr");
   EXPECT_EQ(compared[0].comparison, CopyComparison::kDiffers);

@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{".", true, false}, NameCase{"..", true, false},
                       NameCase{"x/y", false, false}, NameCase{"/", false, false},
                       NameCase{"two\nlines", false, false}, NameCase{"esc\x1b[2J", false, false},
-                      NameCase{"del\x7f", false, false}, NameCase{std::string(250, 'a'), true, true},
+                      NameCase{"del\x7f", false, false},
+                      NameCase{std::string(250, 'a'), true, true},
                       NameCase{std::string(251, 'a'), true, false}));
 
 struct SafetyCase {
@@ -74,21 +75,21 @@ TEST_P(SafetyNames, AreExactlyAStampAndAnAttempt) {
   EXPECT_EQ(isSafetyBackupName(GetParam().name), GetParam().safety) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SafetyNames,
-    ::testing::Values(SafetyCase{"BACKUP_Mar 03th 09:05.07", true},
-                      SafetyCase{"BACKUP_Dec 31th 23:59.59 2", true},
-                      SafetyCase{"BACKUP_Jan 01th 00:00.00 12", true},
-                      SafetyCase{"BACKUP_before-jailbreak", false}, SafetyCase{"BACKUP_", false},
-                      SafetyCase{"backup_Mar 03th 09:05.07", false},
-                      SafetyCase{"BACKUP_Mar 03th 09:05.07 ", false},
-                      SafetyCase{"BACKUP_Mar 03th 09:05.07 0", false},
-                      SafetyCase{"BACKUP_Mar 03th 09:05.07 x", false},
-                      SafetyCase{"BACKUP_Mar 03th 09:05.07.old", false},
-                      SafetyCase{"BACKUP_Foo 03th 09:05.07", false},
-                      SafetyCase{"BACKUP_Mar 32th 09:05.07", false},
-                      SafetyCase{"BACKUP_Mar 03th 24:05.07", false},
-                      SafetyCase{"BACKUP_Mar 03rd 09:05.07", false}));
+INSTANTIATE_TEST_SUITE_P(Table, SafetyNames,
+                         ::testing::Values(SafetyCase{"BACKUP_Mar 03th 09:05.07", true},
+                                           SafetyCase{"BACKUP_Dec 31th 23:59.59 2", true},
+                                           SafetyCase{"BACKUP_Jan 01th 00:00.00 12", true},
+                                           SafetyCase{"BACKUP_before-jailbreak", false},
+                                           SafetyCase{"BACKUP_", false},
+                                           SafetyCase{"backup_Mar 03th 09:05.07", false},
+                                           SafetyCase{"BACKUP_Mar 03th 09:05.07 ", false},
+                                           SafetyCase{"BACKUP_Mar 03th 09:05.07 0", false},
+                                           SafetyCase{"BACKUP_Mar 03th 09:05.07 x", false},
+                                           SafetyCase{"BACKUP_Mar 03th 09:05.07.old", false},
+                                           SafetyCase{"BACKUP_Foo 03th 09:05.07", false},
+                                           SafetyCase{"BACKUP_Mar 32th 09:05.07", false},
+                                           SafetyCase{"BACKUP_Mar 03th 24:05.07", false},
+                                           SafetyCase{"BACKUP_Mar 03rd 09:05.07", false}));
 
 TEST(BackupNames, SafetyNamesAndEntryPaths) {
   EXPECT_EQ(safetyBackupName("Mar 03th 09:05.07", 1), "BACKUP_Mar 03th 09:05.07");

@@ -28,9 +28,15 @@ struct FlowCase {
 
 TEST_F(CreateBackupTest, EachFlowMakesItsCopiesAndLogsItsLine) {
   const std::vector<FlowCase> flows = {
-      {BackupKind::All, std::nullopt, "Mar 03th 09:05.07.vlmr", "Backup Path Path = PATH",
+      {BackupKind::All,
+       std::nullopt,
+       "Mar 03th 09:05.07.vlmr",
+       "Backup Path Path = PATH",
        {kLayoutName, kStackName}},
-      {BackupKind::HomeScreen, std::nullopt, "Mar 03th 09:05.07.vlmr", "Backup Path Path = PATH",
+      {BackupKind::HomeScreen,
+       std::nullopt,
+       "Mar 03th 09:05.07.vlmr",
+       "Backup Path Path = PATH",
        {kLayoutName}},
       {BackupKind::Stacks, std::nullopt, "Mar 03th 09:05.07.vlmr", nullptr, {kStackName}},
       {BackupKind::All, "Work", "Work.vlmr", nullptr, {kLayoutName, kStackName}},
@@ -134,8 +140,9 @@ TEST_F(CreateBackupTest, CopiesKeepTheLiveFilesPermissions) {
   std::filesystem::permissions(device.host(kLayout), std::filesystem::perms::owner_read |
                                                          std::filesystem::perms::owner_write);
   ASSERT_TRUE(store->createBackup(BackupKind::HomeScreen, "Private").status.ok());
-  EXPECT_EQ(std::filesystem::status(device.host(inRoot("Private.vlmr/") + kLayoutName)).permissions(),
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(
+      std::filesystem::status(device.host(inRoot("Private.vlmr/") + kLayoutName)).permissions(),
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 }  // namespace

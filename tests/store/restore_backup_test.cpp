@@ -64,8 +64,7 @@ TEST_F(RestoreBackupTest, TwoRestoresInOneSecondEachGetTheirOwnSafetyFolder) {
   ASSERT_TRUE(store->restoreBackup("Home.vlmr").status.ok());
   ASSERT_TRUE(store->restoreBackup("Old.vlmr").status.ok());
   EXPECT_EQ(device.read(inRoot(kSafety) + "/" + kLayoutName), "layout v1");
-  EXPECT_EQ(device.read(inRoot("BACKUP_Mar 03th 09:05.07 2.vlmr/") + kLayoutName),
-            "layout home");
+  EXPECT_EQ(device.read(inRoot("BACKUP_Mar 03th 09:05.07 2.vlmr/") + kLayoutName), "layout home");
 }
 
 // A backup that cannot be restored as a whole changes nothing at all and says why.
