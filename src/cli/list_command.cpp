@@ -35,6 +35,17 @@ nlohmann::json detailsJson(const BackupDetails& details) {
           {"files", files}};
 }
 
+// Names as a person reads them: letters whatever their case ("bravo" between "Alpha" and
+// "Charlie"), then byte order, so that the order is total.
+bool nameBefore(const std::string& a, const std::string& b) {
+  const auto folded = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+  const bool less = std::ranges::lexicographical_compare(
+      a, b, [&](char x, char y) { return folded(x) < folded(y); });
+  const bool greater = std::ranges::lexicographical_compare(
+      b, a, [&](char x, char y) { return folded(x) < folded(y); });
+  return less || (!greater && a < b);
+}
+
 // The listing in the order asked for: by time (oldest first, equal times by name), by name,
 // or as the file system gave it, which is the order the screen shows. A folder whose time
 // cannot be read sorts first.
@@ -52,7 +63,7 @@ std::vector<std::string> sortedEntries(const NSFileManager& files, std::vector<s
   }
   std::ranges::sort(keyed, [](const auto& a, const auto& b) {
     if (a.first != b.first) return a.first < b.first;
-    return backupNameOfEntry(a.second) < backupNameOfEntry(b.second);
+    return nameBefore(backupNameOfEntry(a.second), backupNameOfEntry(b.second));
   });
   entries.clear();
   for (auto& [time, entry] : keyed) entries.push_back(std::move(entry));

@@ -19,8 +19,6 @@ class ListOrderTest : public testing::CommandLineTest {
       const std::string name = entry.path().filename().string();
       disk.push_back(name.substr(0, name.size() - 5));
     }
-    byName = disk;
-    std::sort(byName.begin(), byName.end());
     // The disk order turned by one (or two, when one gives the names' order) for the times.
     byTime = disk;
     std::rotate(byTime.begin(), byTime.begin() + 1, byTime.end());
@@ -44,7 +42,8 @@ class ListOrderTest : public testing::CommandLineTest {
   }
 
   std::vector<std::string> disk;
-  std::vector<std::string> byName;
+  // Letters whatever their case, a longer name after its start.
+  const std::vector<std::string> byName = {"Alpha", "bravo", "Charlie", "Delta", "Delta 2", "echo"};
   std::vector<std::string> byTime;
 };
 
