@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The bash completion, as bash calls it: commands, each command's options (together exactly
 # the options --help names), option values, and backup names from the device on the line.
-# Usage: completion_test.sh VELMORA_BINARY SOURCE_DIR
+# Usage: bash_completion_test.sh VELMORA_BINARY SOURCE_DIR
 source "$(dirname "$0")/check.sh"
 binary=$1 source_dir=$2
 mkdir "$scratch/bin"
