@@ -2,8 +2,10 @@
 JOBS ?= $(shell nproc)
 RUN_DIR := build/release
 TEST_DIR := build/test
+PREFIX ?= /usr/local
+PACKAGE_DIR := build/package
 
-.PHONY: run test build setup format clean
+.PHONY: run test build install package setup format clean
 
 run: setup
 	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=Release
@@ -18,6 +20,16 @@ test: setup
 build:
 	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RUN_DIR) -j $(JOBS)
+
+install: setup
+	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RUN_DIR) -j $(JOBS) --target velmora
+	cmake --install $(RUN_DIR) --prefix $(PREFIX)
+
+package: setup
+	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RUN_DIR) -j $(JOBS) --target velmora
+	cd $(RUN_DIR) && cpack -B $(CURDIR)/$(PACKAGE_DIR)
 
 setup:
 	@scripts/setup

@@ -25,6 +25,8 @@ function(velmora_tests name)
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name}_tests PRIVATE
     VELMORA_BUNDLE_DIR="${CMAKE_SOURCE_DIR}/resources"
+    VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VELMORA_VERSION="${PROJECT_VERSION}"
     VELMORA_BINARY="$<TARGET_FILE:velmora>")
   if(name STREQUAL "cli" OR name STREQUAL "web")
     add_dependencies(${name}_tests velmora)

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/velmora_main.h"
+#include "cli/command_line_bundle.h"
 #include "cli/command_line_options.h"
 #include "cli/demo_device.h"
 #include "cli/live_files_panel.h"
@@ -32,28 +33,31 @@ std::optional<std::string> environment(const char* name) {
   return std::string(value);
 }
 
-int usageError(const std::string& message, Subcommand command) {
-  std::cerr << "velmora: " << message << "\n\n" << usageText(command);
+// One line that says what is wrong, and where to read more; the full usage would bury it.
+int usageError(const std::string& message) {
+  std::cerr << "velmora: " << message << "\nTry 'velmora --help'.\n";
   return 2;
 }
 
-// "HOST:PORT", "[::1]:PORT" or ":PORT" (the default host).
-std::optional<WebOptions> parseListen(const std::string& text) {
+// "HOST:PORT", "[::1]:PORT" or ":PORT" (the default host); else a usage error's message.
+std::optional<WebOptions> parseListen(const std::string& text, std::string& error) {
   const size_t colon = text.rfind(':');
-  if (colon == std::string::npos) return std::nullopt;
+  const std::string port = colon == std::string::npos ? "" : text.substr(colon + 1);
+  if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos) {
+    error = "--listen needs HOST:PORT, not \"" + text + "\"";
+    return std::nullopt;
+  }
+  if (port.size() > 5 || std::stoi(port) > 65535) {
+    error = "--listen port " + port + " is out of range (0 to 65535)";
+    return std::nullopt;
+  }
   std::string host = text.substr(0, colon);
-  const std::string port = text.substr(colon + 1);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
     host = host.substr(1, host.size() - 2);
-  }
-  if (port.empty() || port.size() > 5 ||
-      port.find_first_not_of("0123456789") != std::string::npos) {
-    return std::nullopt;
   }
   WebOptions options;
   if (!host.empty()) options.host = host;
   options.port = std::stoi(port);
-  if (options.port > 65535) return std::nullopt;
   return options;
 }
 
@@ -102,8 +106,7 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
     return runSubcommand(options, store, std::cout, std::cerr);
   }
 
-  NSBundle::setMainBundlePath(
-      options.bundle.value_or(environment("VELMORA_BUNDLE").value_or(VELMORA_BUNDLE_DIR)));
+  NSBundle::setMainBundlePath(applicationBundlePath(options.bundle));
   if (const ToolkitStatus bundle = checkMainInterfaceFile(); !bundle) {
     std::cerr << "velmora: " << bundle.message() << '\n';
     return 1;
@@ -136,17 +139,20 @@ int runCommandLine(int argc, char** argv) {
   const ParsedCommandLine parsed =
       parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   const CommandLineOptions& options = parsed.options;
-  if (!parsed.error.empty()) return usageError(parsed.error, options.command);
+  if (!parsed.error.empty()) return usageError(parsed.error);
   if (options.help) {
     std::cout << usageText(options.command);
     return finishOutput(0);
   }
+  if (options.version) {
+    std::cout << versionText();
+    return finishOutput(0);
+  }
   WebOptions web;
   if (options.listen) {
-    const auto listen = parseListen(*options.listen);
-    if (!listen)
-      return usageError("--listen needs HOST:PORT, not \"" + *options.listen + "\"",
-                        Subcommand::kNone);
+    std::string error;
+    const auto listen = parseListen(*options.listen, error);
+    if (!listen) return usageError(error);
     web = *listen;
   }
   return finishOutput(runWithOptions(options, web, argc, argv));

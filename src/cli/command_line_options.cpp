@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <functional>
+#include <limits>
 #include <string_view>
 
 namespace velmora {
@@ -18,9 +20,11 @@ struct SubcommandInfo {
 };
 
 constexpr std::array<SubcommandInfo, 7> kSubcommands = {{
-    {Subcommand::kList, "list", 0, "list [--long] [--json]",
-     "Prints the backups in listing order, one name a line. --long adds the modification\n"
-     "  time and the live files each holds with their sizes; --json prints a JSON array."},
+    {Subcommand::kList, "list", 0, "list [--long] [--json] [--sort time|name|disk]",
+     "Prints the backups one name a line, oldest first; --sort name orders them by name and\n"
+     "  --sort disk as the file system lists them (the screen's order). --long adds the\n"
+     "  modification time and the live files each holds with their sizes; --json prints a\n"
+     "  JSON array in the same order."},
     {Subcommand::kBackup, "backup", 0, "backup [--kind all|home-screen|stacks] [--name NAME]",
      "Backs up the live files of the kind (default all) under NAME, or else under the\n"
      "  date stamp, and prints the name of the backup made."},
@@ -68,6 +72,8 @@ const std::vector<OptionInfo>& knownOptions() {
        [](O& o, const std::string& v) { o.bundle = v; }},
       {"help", false, Scope::kEverywhere, S::kNone,
        [](O& o, const std::string&) { o.help = true; }},
+      {"version", false, Scope::kEverywhere, S::kNone,
+       [](O& o, const std::string&) { o.version = true; }},
       {"script", true, Scope::kScreenOnly, S::kNone,
        [](O& o, const std::string& v) { o.script = v; }},
       {"listen", true, Scope::kScreenOnly, S::kNone,
@@ -78,6 +84,7 @@ const std::vector<OptionInfo>& knownOptions() {
        [](O& o, const std::string&) { o.longListing = true; }},
       {"json", false, Scope::kSubcommand, S::kList,
        [](O& o, const std::string&) { o.json = true; }},
+      {"sort", true, Scope::kSubcommand, S::kList, [](O& o, const std::string& v) { o.sort = v; }},
       {"kind", true, Scope::kSubcommand, S::kBackup,
        [](O& o, const std::string& v) { o.kind = v; }},
       {"name", true, Scope::kSubcommand, S::kBackup,
@@ -91,9 +98,24 @@ const std::vector<OptionInfo>& knownOptions() {
   return options;
 }
 
-bool isCount(const std::string& text) {
-  return !text.empty() && text.size() <= 9 &&
-         std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+std::optional<ListOrder> listOrderNamed(const std::string& name) {
+  if (name == "time") return ListOrder::kTime;
+  if (name == "name") return ListOrder::kName;
+  if (name == "disk") return ListOrder::kDisk;
+  return std::nullopt;
+}
+
+// Empty when `text` is a count from 0 to `most`; else what is wrong with it.
+std::string checkCount(const std::string& option, const std::string& text, long long most) {
+  const std::string_view magnitude = std::string_view(text).substr(text.starts_with('-') ? 1 : 0);
+  if (magnitude.empty() || magnitude.find_first_not_of("0123456789") != std::string_view::npos)
+    return option + " needs a whole number, not \"" + text + "\"";
+  long long value = 0;
+  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (parsed.ec != std::errc() || value < 0 || value > most) {
+    return option + " " + text + " is out of range (0 to " + std::to_string(most) + ")";
+  }
+  return {};
 }
 
 // The checks that need the whole line: options in the right place, operands, values.
@@ -107,7 +129,7 @@ std::string validate(const CommandLineOptions& o, const std::vector<const Option
       return option + " is an option of " + subcommandName(info->command) + " only";
     }
   }
-  if (o.help) return {};
+  if (o.help || o.version) return {};
   if (o.root && o.demo) return "--root and --demo cannot be used together";
   if (o.reset && !o.demo) return "--reset needs --demo";
   if (o.script && (o.listen || o.open)) return "--script cannot be used with --listen or --open";
@@ -125,9 +147,10 @@ std::string validate(const CommandLineOptions& o, const std::vector<const Option
   if (o.kind && *o.kind != "all" && *o.kind != "home-screen" && *o.kind != "stacks") {
     return "--kind must be all, home-screen or stacks";
   }
+  if (o.sort && !listOrderNamed(*o.sort)) return "--sort must be time, name or disk";
   if (o.command == Subcommand::kPrune) {
     if (!o.keep) return "prune needs --keep N";
-    if (!isCount(*o.keep)) return "--keep needs a whole number, not \"" + *o.keep + "\"";
+    return checkCount("--keep", *o.keep, std::numeric_limits<int>::max());
   }
   return {};
 }
@@ -194,6 +217,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& words) {
     given.push_back(&*info);
   }
   parsed.error = validate(o, given);
+  if (o.sort && parsed.error.empty()) o.listOrder = listOrderNamed(*o.sort).value_or(o.listOrder);
   return parsed;
 }
 
@@ -234,13 +258,24 @@ std::string usageText(Subcommand command) {
       "  --reset                with --demo: make the sample device afresh\n"
       "  --restart-command CMD  the command that restarts the home screen after a restore\n"
       "                         (default: killall SpringBoard)\n"
-      "  --bundle DIR           the application's resources (default: $VELMORA_BUNDLE,\n"
-      "                         else the built-in folder)\n"
+      "  --bundle DIR           the application's resources (default: $VELMORA_BUNDLE, else\n"
+      "                         ../share/velmora from the binary's own folder)\n"
       "  --listen HOST:PORT     where the web page listens (default: 127.0.0.1, a free port)\n"
       "  --open                 open the page's address in the desktop's browser\n"
       "  --script FILE|-        run a script instead of serving the page\n"
-      "  --help                 this text; velmora COMMAND --help tells about one command\n";
+      "  --help                 this text; velmora COMMAND --help tells about one command\n"
+      "  --version              the version of velmora\n"
+      "\n"
+      "Exit status:\n"
+      "  0  done\n"
+      "  1  refused or failed; one line on standard error says why\n"
+      "  2  a usage error\n"
+      "  3  restored, but the home screen was not restarted\n";
   return text;
+}
+
+std::string versionText() {
+  return "velmora " VELMORA_VERSION "\n";
 }
 
 }  // namespace velmora

@@ -11,6 +11,9 @@ namespace velmora {
 
 enum class Subcommand { kNone, kList, kBackup, kRestore, kRename, kDelete, kDiff, kPrune };
 
+// The order list prints in: by time (oldest first), by name, or the file system's own.
+enum class ListOrder { kTime, kName, kDisk };
+
 struct CommandLineOptions {
   // Every mode.
   std::optional<std::string> root;
@@ -19,6 +22,7 @@ struct CommandLineOptions {
   std::optional<std::string> restartCommand;
   std::optional<std::string> bundle;
   bool help = false;
+  bool version = false;
   // Without a subcommand.
   std::optional<std::string> script;
   std::optional<std::string> listen;
@@ -28,6 +32,8 @@ struct CommandLineOptions {
   std::vector<std::string> operands;
   bool longListing = false;
   bool json = false;
+  std::optional<std::string> sort;
+  ListOrder listOrder = ListOrder::kTime;  // from sort
   std::optional<std::string> kind;
   std::optional<std::string> name;
   bool noRestart = false;
@@ -45,6 +51,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& words);
 
 // The usage of one subcommand, or of the whole program for kNone.
 std::string usageText(Subcommand command);
+
+// "velmora VERSION".
+std::string versionText();
 
 // "list", "backup"...; empty for kNone.
 std::string subcommandName(Subcommand command);

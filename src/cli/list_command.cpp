@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "cli/subcommand_context.h"
@@ -5,6 +7,7 @@
 #include "platform/json_text.h"
 #include "store/backup_details.h"
 #include "store/backup_names.h"
+#include "store/store_paths.h"
 
 namespace velmora {
 
@@ -32,6 +35,41 @@ nlohmann::json detailsJson(const BackupDetails& details) {
           {"files", files}};
 }
 
+// Names as a person reads them: letters whatever their case ("bravo" between "Alpha" and
+// "Charlie"), then byte order, so that the order is total.
+bool nameBefore(const std::string& a, const std::string& b) {
+  const auto folded = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+  const bool less = std::ranges::lexicographical_compare(
+      a, b, [&](char x, char y) { return folded(x) < folded(y); });
+  const bool greater = std::ranges::lexicographical_compare(
+      b, a, [&](char x, char y) { return folded(x) < folded(y); });
+  return less || (!greater && a < b);
+}
+
+// The listing in the order asked for: by time (oldest first, equal times by name), by name,
+// or as the file system gave it, which is the order the screen shows. A folder whose time
+// cannot be read sorts first.
+std::vector<std::string> sortedEntries(const NSFileManager& files, std::vector<std::string> entries,
+                                       ListOrder order) {
+  if (order == ListOrder::kDisk) return entries;
+  std::vector<std::pair<FileTime, std::string>> keyed;
+  for (std::string& entry : entries) {
+    FileTime time;
+    if (order == ListOrder::kTime) {
+      if (const auto attributes = files.attributesOfItemAtPath(entryPath(entry)); attributes.ok())
+        time = attributes->modificationTime;
+    }
+    keyed.emplace_back(time, std::move(entry));
+  }
+  std::ranges::sort(keyed, [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return nameBefore(backupNameOfEntry(a.second), backupNameOfEntry(b.second));
+  });
+  entries.clear();
+  for (auto& [time, entry] : keyed) entries.push_back(std::move(entry));
+  return entries;
+}
+
 }  // namespace
 
 int runList(const SubcommandContext& context) {
@@ -39,7 +77,8 @@ int runList(const SubcommandContext& context) {
   if (!listing.status.ok()) return context.refuse(std::nullopt, listing.status.message());
   const bool detailed = context.options.longListing;
   nlohmann::json array = nlohmann::json::array();
-  for (const std::string& entry : listing.entries) {
+  for (const std::string& entry :
+       sortedEntries(context.files, listing.entries, context.options.listOrder)) {
     if (!detailed) {
       if (context.options.json) {
         array.push_back(backupNameOfEntry(entry));

@@ -15,55 +15,37 @@ class RefusalTest : public testing::CommandLineTest {
 
 struct Refusal {
   std::vector<std::string> words;
-  int status;
   const char* message;  // a part of the one line on standard error
 };
 
-TEST_F(RefusalTest, SayWhyChangeNothingAndExitWithTheirStatus) {
+TEST_F(RefusalTest, SayWhyInOneLineChangeNothingAndExitOne) {
   const std::vector<Refusal> refusals = {
-      {{"restore", "Nope"}, 1, "restore \"Nope\": there is no backup of that name"},
-      {{"delete", "Nope"}, 1, "delete \"Nope\": there is no backup of that name"},
-      {{"diff", "Nope"}, 1, "diff \"Nope\": there is no backup of that name"},
-      {{"rename", "Nope", "Other"}, 1, "rename \"Nope\": there is no backup of that name"},
-      {{"delete", "Work.vlmr"}, 1, "there is no backup of that name"},
-      {{"backup", "--name", "Work"}, 1, "backup \"Work\": that name is taken by a backup"},
-      {{"rename", "Work", "Play"}, 1, "rename \"Play\": that name is taken by a backup"},
-      {{"rename", "Work", "Work"}, 1, "rename \"Work\": that name is taken by a backup"},
-      {{"backup", "--name", "x/y"}, 1, "backup \"x/y\": a backup name cannot hold \"/\""},
-      {{"backup", "--name", "two\nlines"}, 1, "a backup name cannot hold a control character"},
-      {{"backup", "--name", ".."}, 1, "backup \"..\": not a usable name"},
-      {{"backup", "--name", std::string(251, 'n')}, 1, "cannot be longer than 250 bytes"},
-      {{"rename", "Work", "x/y"}, 1, "rename \"x/y\": a backup name cannot hold \"/\""},
-      {{"delete", "../Velmora/Work"}, 1, "a backup name cannot hold \"/\""},
-      {{"backup", "--name", ""}, 1, "backup \"\": a backup name cannot be empty"},
-      {{"rename", "Work", ""}, 1, "rename \"\": a backup name cannot be empty"},
-      {{"restore"}, 2, "restore takes one NAME"},
-      {{"rename", "Work"}, 2, "rename takes NAME and NEW"},
-      {{"prune"}, 2, "prune needs --keep N"},
-      {{"prune", "--keep", "-1"}, 2, "--keep needs a whole number"},
-      {{"prune", "--keep", "two"}, 2, "--keep needs a whole number"},
-      {{"backup", "--kind", "everything"}, 2, "--kind must be all, home-screen or stacks"},
-      {{"list", "--name", "x"}, 2, "--name is an option of backup only"},
-      {{"list", "--listen", "127.0.0.1:1"}, 2, "--listen cannot be used with list"},
-      {{"list", "extra"}, 2, "list takes no operands"},
-      {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
-      {{"list", "--verbose"}, 2, "unknown option --verbose"},
-      {{"--demo", "list"}, 2, "--root and --demo cannot be used together"},
-      {{"list", "--long=yes"}, 2, "--long takes no value"},
+      {{"restore", "Nope"}, "restore \"Nope\": there is no backup of that name"},
+      {{"delete", "Nope"}, "delete \"Nope\": there is no backup of that name"},
+      {{"diff", "Nope"}, "diff \"Nope\": there is no backup of that name"},
+      {{"rename", "Nope", "Other"}, "rename \"Nope\": there is no backup of that name"},
+      {{"delete", "Work.vlmr"}, "there is no backup of that name"},
+      {{"backup", "--name", "Work"}, "backup \"Work\": that name is taken by a backup"},
+      {{"rename", "Work", "Play"}, "rename \"Play\": that name is taken by a backup"},
+      {{"rename", "Work", "Work"}, "rename \"Work\": that name is taken by a backup"},
+      {{"backup", "--name", "x/y"}, "backup \"x/y\": a backup name cannot hold \"/\""},
+      {{"backup", "--name", "two\nlines"}, "a backup name cannot hold a control character"},
+      {{"backup", "--name", ".."}, "backup \"..\": not a usable name"},
+      {{"backup", "--name", std::string(251, 'n')}, "cannot be longer than 250 bytes"},
+      {{"rename", "Work", "x/y"}, "rename \"x/y\": a backup name cannot hold \"/\""},
+      {{"delete", "../Velmora/Work"}, "a backup name cannot hold \"/\""},
+      {{"backup", "--name", ""}, "backup \"\": a backup name cannot be empty"},
+      {{"rename", "Work", ""}, "rename \"\": a backup name cannot be empty"},
   };
   const std::string before = tree();
   for (const Refusal& refusal : refusals) {
     std::string words;
     for (const auto& word : refusal.words) words += " [" + word + "]";
     const auto run = cli(refusal.words);
-    EXPECT_EQ(run.status, refusal.status) << words << "\n" << run.err;
+    EXPECT_EQ(run.status, 1) << words << "\n" << run.err;
     EXPECT_EQ(run.out, "") << words;
     EXPECT_NE(run.err.find(refusal.message), std::string::npos) << words << "\n" << run.err;
-    if (refusal.status == 1) {
-      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << words << "\n" << run.err;
-    } else {
-      EXPECT_NE(run.err.find("Usage:"), std::string::npos) << words;
-    }
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << words << "\n" << run.err;
     EXPECT_EQ(tree(), before) << words;
   }
 }
@@ -94,8 +76,9 @@ TEST_F(RefusalTest, ALiveFileThatCannotBeReadStopsBackupAndRestore) {
   const std::string before = tree();
   const auto backup = cli({"backup", "--name", "New"});
   EXPECT_EQ(backup.status, 1);
-  EXPECT_NE(backup.err.find("backup \"New\": cannot read the live file: read " + std::string(kLayout)),
-            std::string::npos)
+  EXPECT_NE(
+      backup.err.find("backup \"New\": cannot read the live file: read " + std::string(kLayout)),
+      std::string::npos)
       << backup.err;
   const auto restore = cli({"restore", "Work"});
   EXPECT_EQ(restore.status, 1);

@@ -45,11 +45,8 @@ TEST_F(SubcommandTest, ListGivesNamesDetailsAndJson) {
   device.makeFolders(inRoot("notes"));
   fs::last_write_time(device.host(inRoot("Work.vlmr")),
                       fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
-  std::vector<std::string> order;
-  for (const auto& entry : fs::directory_iterator(device.host(testing::kRoot))) {
-    const std::string name = entry.path().filename().string();
-    if (name != "notes") order.push_back(name.substr(0, name.size() - 5));
-  }
+  // Oldest first.
+  const std::vector<std::string> order = {"Work", "v1.2"};
 
   const auto plain = cli({"list"});
   EXPECT_EQ(plain.status, 0);

@@ -22,14 +22,14 @@ struct ProcessResult {
   std::string err;
 };
 
-// Runs the real velmora binary with the words and extra environment variables, waits, and
-// gives its exit status and both outputs (kept in files under `scratch`, unless standard
-// output goes to `outputPath`).
-inline ProcessResult runVelmora(const std::vector<std::string>& words,
+// Runs a program with the words and extra environment variables (VELMORA_ROOT is not
+// inherited), waits, and gives its exit status and both outputs (kept in files under
+// `scratch`, unless standard output goes to `outputPath`).
+inline ProcessResult runProgram(const std::string& program, const std::vector<std::string>& words,
                                 const std::filesystem::path& scratch,
                                 const std::map<std::string, std::string>& environment = {},
                                 const std::string& outputPath = "") {
-  std::vector<std::string> argumentTexts = {VELMORA_BINARY};
+  std::vector<std::string> argumentTexts = {program};
   argumentTexts.insert(argumentTexts.end(), words.begin(), words.end());
   std::vector<char*> arguments;
   for (auto& text : argumentTexts) arguments.push_back(text.data());
@@ -57,7 +57,7 @@ inline ProcessResult runVelmora(const std::vector<std::string>& words,
                                    0644);
   pid_t child = 0;
   ProcessResult run;
-  if (posix_spawn(&child, VELMORA_BINARY, &actions, nullptr, arguments.data(),
+  if (posix_spawn(&child, program.c_str(), &actions, nullptr, arguments.data(),
                   environmentPointers.data()) == 0) {
     int wait = 0;
     ::waitpid(child, &wait, 0);
@@ -73,6 +73,14 @@ inline ProcessResult runVelmora(const std::vector<std::string>& words,
   if (outputPath.empty()) run.out = slurp(outPath);
   run.err = slurp(errPath);
   return run;
+}
+
+// The real velmora binary.
+inline ProcessResult runVelmora(const std::vector<std::string>& words,
+                                const std::filesystem::path& scratch,
+                                const std::map<std::string, std::string>& environment = {},
+                                const std::string& outputPath = "") {
+  return runProgram(VELMORA_BINARY, words, scratch, environment, outputPath);
 }
 
 }  // namespace velmora::testing

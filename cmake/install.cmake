@@ -1,0 +1,35 @@
+# What `cmake --install` and the Debian package hold: the binary, its resources (found by the
+# binary relative to itself), the manual page and the shell completions.
+include(GNUInstallDirs)
+
+# Installing and packaging take what is built and never build the rest (the tests); the
+# Makefile builds the binary first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY resources/ DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora)
+configure_file(man/velmora.1.in velmora.1 @ONLY)
+install(FILES "${CMAKE_BINARY_DIR}/velmora.1" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES completions/velmora.bash
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME velmora)
+# zsh looks in vendor-completions for the system's own packages and in site-functions under
+# any other prefix; the prefix is known only at install time (the package's is /usr).
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(zsh_folder share/zsh/vendor-completions)
+  else()
+    set(zsh_folder share/zsh/site-functions)
+  endif()
+  file(INSTALL \"${CMAKE_SOURCE_DIR}/completions/_velmora\"
+       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${zsh_folder}\")")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME velmora)
+set(CPACK_PACKAGE_VENDOR "The Velmora team")
+set(CPACK_PACKAGE_CONTACT "The Velmora team <velmora@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keeps copies of a handset's home-screen layout")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
