@@ -13,6 +13,7 @@
 #include "cli/demo_device.h"
 #include "cli/live_files_panel.h"
 #include "cli/script_runner.h"
+#include "cli/simulated_restart.h"
 #include "cli/subcommands.h"
 #include "platform/clock.h"
 #include "platform/device.h"
@@ -61,6 +62,13 @@ std::optional<WebOptions> parseListen(const std::string& text, std::string& erro
   return options;
 }
 
+// The sample device, whether named by --demo or by its path: no home screen runs there.
+bool isSampleDevice(const CommandLineOptions& options, std::string root) {
+  if (options.demo) return true;
+  while (root.size() > 1 && root.ends_with('/')) root.pop_back();
+  return !demoDevicePath().empty() && root == demoDevicePath();
+}
+
 // The device the options name; none after a message when it cannot be used.
 std::optional<Device> openDevice(const CommandLineOptions& options) {
   std::string root = options.root.value_or(environment("VELMORA_ROOT").value_or("/"));
@@ -73,6 +81,7 @@ std::optional<Device> openDevice(const CommandLineOptions& options) {
     root = *demo;
   }
   Device device = makeLocalDevice(root);
+  device.sample = isSampleDevice(options, root);
   const auto top = device.fileSystem->attributesOfItem("/");
   if (!top.ok() || top->type != FileType::kDirectory) {
     std::cerr << "velmora: the device root " << root << " is not a folder\n";
@@ -98,9 +107,12 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
                    char** argv) {
   auto device = openDevice(options);
   if (!device) return 1;
+  // On the sample device the restart is only said, unless the user names a command.
+  SimulatedRestart simulated(systemClock());
+  const bool simulate = device->sample && !options.restartCommand;
   BackupStore store({.fileSystem = *device->fileSystem,
                      .clock = systemClock(),
-                     .commandRunner = *device->commandRunner,
+                     .commandRunner = simulate ? simulated : *device->commandRunner,
                      .restartCommand = options.restartCommand.value_or(kDefaultRestartCommand)});
   if (options.command != Subcommand::kNone) {
     return runSubcommand(options, store, std::cout, std::cerr);
@@ -127,7 +139,9 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   }
   WebOptions web = listen;
   web.open = options.open;
-  web.sidePanel = [&store] { return liveFilesPanel(store.fileManager()); };
+  web.sidePanel = [&store, &simulated] {
+    return liveFilesPanel(store.fileManager(), simulated.lastRestart());
+  };
   BackupRootWatch backups(*device->fileSystem);
   web.contentsChanged = [&backups] { return backups.changed(); };
   return runWebFrontEnd(web, runApplication);

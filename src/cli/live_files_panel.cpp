@@ -5,7 +5,8 @@
 
 namespace velmora {
 
-nlohmann::json liveFilesPanel(const NSFileManager& fileManager) {
+nlohmann::json liveFilesPanel(const NSFileManager& fileManager,
+                              const std::optional<TimePoint>& simulatedRestart) {
   nlohmann::json files = nlohmann::json::array();
   for (const LiveFile* file : kLiveFiles) {
     const std::string path(file->livePath);
@@ -17,7 +18,13 @@ nlohmann::json liveFilesPanel(const NSFileManager& fileManager) {
     }
     files.push_back(std::move(row));
   }
-  return {{"files", files}};
+  nlohmann::json panel = {{"files", files}};
+  if (simulatedRestart) {
+    panel["restart"] = {
+        {"text", "Home screen restarted"},
+        {"time", NSDate(*simulatedRestart).dateWithCalendarFormat("%H:%M:%S").description()}};
+  }
+  return panel;
 }
 
 }  // namespace velmora

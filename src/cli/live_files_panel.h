@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
+#include "platform/ns_date.h"
 #include "platform/ns_file_manager.h"
 
 namespace velmora {
@@ -11,6 +14,8 @@ namespace velmora {
 //   {"files": [{"name": "com.apple.springboard.plist", "path": "/var/...", "exists": true,
 //               "size": 1234, "modified": "..."}, ...]}
 // Main thread.
-nlohmann::json liveFilesPanel(const NSFileManager& fileManager);
+// With a simulated restart, "restart": {"text": "Home screen restarted", "time": "..."} too.
+nlohmann::json liveFilesPanel(const NSFileManager& fileManager,
+                              const std::optional<TimePoint>& simulatedRestart = std::nullopt);
 
 }  // namespace velmora

@@ -16,6 +16,8 @@ struct Device {
   std::shared_ptr<CommandRunner> commandRunner;
   std::string name;
   bool local = true;
+  // The sample device made for trying the program out, where no home screen runs.
+  bool sample = false;
 };
 
 // Handset paths under `root` on this machine, commands through this machine's shell.

@@ -1,3 +1,4 @@
+#include <fstream>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -51,6 +52,32 @@ TEST_F(DemoDeviceTest, IsMadeOnceAndResetAfresh) {
   EXPECT_EQ(reset.status, 0);
   EXPECT_EQ(lines(reset.out).size(), 4u) << reset.out;
   EXPECT_EQ(testing::TemporaryDeviceRoot::readHost(layout()), sample);
+}
+
+// No home screen runs on the sample device: a restore there runs nothing on the desktop
+// (a killall on PATH would leave its mark), and still says it restarted.
+TEST_F(DemoDeviceTest, RestartsAreSimulatedUnlessACommandIsNamed) {
+  const fs::path bin = scratch() / "bin";
+  fs::create_directories(bin);
+  const fs::path mark = scratch() / "killall-ran";
+  std::ofstream(bin / "killall") << "#!/bin/sh\necho \"$@\" >> '" << mark.string() << "'\n";
+  fs::permissions(bin / "killall", fs::perms::owner_all);
+  const std::map<std::string, std::string> path{{"XDG_DATA_HOME", data().string()},
+                                                {"PATH", bin.string() + ":/usr/bin:/bin"}};
+  ASSERT_EQ(testing::runVelmora({"--demo", "backup", "--name", "Mine"}, scratch(), path).status, 0);
+  for (const auto& words :
+       {std::vector<std::string>{"--demo", "restore", "Mine"},
+        std::vector<std::string>{"--root", (data() / "velmora/demo-device").string(), "restore",
+                                 "Mine"}}) {
+    const auto restored = testing::runVelmora(words, scratch(), path);
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_NE(restored.err.find("Killing SpringBoard"), std::string::npos) << restored.err;
+  }
+  EXPECT_FALSE(fs::exists(mark));
+  const auto named = testing::runVelmora(
+      {"--demo", "--restart-command", "killall SpringBoard", "restore", "Mine"}, scratch(), path);
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(testing::TemporaryDeviceRoot::readHost(mark), "SpringBoard\n");
 }
 
 TEST_F(DemoDeviceTest, ResetNeedsDemo) {
