@@ -13,6 +13,10 @@ namespace velmora {
 
 namespace {
 
+// Backups described at a time: enough to answer from one handle, few enough that a long
+// listing of a hundred thousand stays small in memory.
+constexpr size_t kDescribedAtOnce = 1024;
+
 std::string heldCopiesText(const BackupDetails& details) {
   if (details.copies.empty()) return "(no live files)";
   std::string text;
@@ -52,51 +56,68 @@ bool nameBefore(const std::string& a, const std::string& b) {
 std::vector<std::string> sortedEntries(const NSFileManager& files, std::vector<std::string> entries,
                                        ListOrder order) {
   if (order == ListOrder::kDisk) return entries;
-  std::vector<std::pair<FileTime, std::string>> keyed;
-  for (std::string& entry : entries) {
-    FileTime time;
-    if (order == ListOrder::kTime) {
-      if (const auto attributes = files.attributesOfItemAtPath(entryPath(entry)); attributes.ok())
-        time = attributes->modificationTime;
-    }
-    keyed.emplace_back(time, std::move(entry));
-  }
-  std::ranges::sort(keyed, [](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return nameBefore(backupNameOfEntry(a.second), backupNameOfEntry(b.second));
+  std::vector<FileTime> times = order == ListOrder::kTime ? modificationTimesOf(files, entries)
+                                                          : std::vector<FileTime>(entries.size());
+  std::vector<size_t> positions(entries.size());
+  for (size_t i = 0; i < positions.size(); ++i) positions[i] = i;
+  std::ranges::sort(positions, [&](size_t a, size_t b) {
+    if (times[a] != times[b]) return times[a] < times[b];
+    return nameBefore(backupNameOfEntry(entries[a]), backupNameOfEntry(entries[b]));
   });
-  entries.clear();
-  for (auto& [time, entry] : keyed) entries.push_back(std::move(entry));
-  return entries;
+  std::vector<std::string> sorted;
+  sorted.reserve(entries.size());
+  for (const size_t i : positions) sorted.push_back(std::move(entries[i]));
+  return sorted;
 }
+
+// JSON arrays are written an element at a time, so a listing is never held whole as a
+// document.
+class JsonArrayWriter final {
+ public:
+  explicit JsonArrayWriter(std::ostream& out) : out_(out) { out_ << '['; }
+  ~JsonArrayWriter() { out_ << (first_ ? "]\n" : "\n]\n"); }
+  void add(const nlohmann::json& element) {
+    out_ << (first_ ? "\n  " : ",\n  ") << jsonText(element);
+    first_ = false;
+  }
+
+ private:
+  std::ostream& out_;
+  bool first_ = true;
+};
 
 }  // namespace
 
 int runList(const SubcommandContext& context) {
-  const BackupListing listing = context.store.listBackups();
+  BackupListing listing = context.store.listBackups();
   if (!listing.status.ok()) return context.refuse(std::nullopt, listing.status.message());
-  const bool detailed = context.options.longListing;
-  nlohmann::json array = nlohmann::json::array();
-  for (const std::string& entry :
-       sortedEntries(context.files, listing.entries, context.options.listOrder)) {
-    if (!detailed) {
-      if (context.options.json) {
-        array.push_back(backupNameOfEntry(entry));
+  const std::vector<std::string> entries =
+      sortedEntries(context.files, std::move(listing.entries), context.options.listOrder);
+  std::optional<JsonArrayWriter> json;
+  if (context.options.json) json.emplace(context.out);
+  if (!context.options.longListing) {
+    for (const std::string& entry : entries) {
+      if (json) {
+        json->add(backupNameOfEntry(entry));
       } else {
         context.out << terminalText(backupNameOfEntry(entry)) << '\n';
       }
-      continue;
     }
-    const BackupDetails details = describeBackup(context.files, entry);
-    if (context.options.json) {
-      array.push_back(detailsJson(details));
-    } else {
-      context.out << terminalText(backupNameOfEntry(entry)) << '\t'
-                  << localTimeText(details.modificationTime) << '\t' << heldCopiesText(details)
-                  << '\n';
+    return 0;
+  }
+  for (size_t start = 0; start < entries.size(); start += kDescribedAtOnce) {
+    const auto chunk =
+        std::span(entries).subspan(start, std::min(kDescribedAtOnce, entries.size() - start));
+    for (const BackupDetails& details : describeBackups(context.files, chunk)) {
+      if (json) {
+        json->add(detailsJson(details));
+      } else {
+        context.out << terminalText(backupNameOfEntry(details.entry)) << '\t'
+                    << localTimeText(details.modificationTime) << '\t' << heldCopiesText(details)
+                    << '\n';
+      }
     }
   }
-  if (context.options.json) context.out << jsonText(array, 2) << '\n';
   return 0;
 }
 

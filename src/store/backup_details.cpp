@@ -22,6 +22,48 @@ BackupDetails describeBackup(const NSFileManager& files, const std::string& entr
   return details;
 }
 
+std::vector<BackupDetails> describeBackups(const NSFileManager& files,
+                                           std::span<const std::string> entries) {
+  const std::string root(kBackupRootPath);
+  const std::vector<std::string> names(entries.begin(), entries.end());
+  const auto attributes = files.fileSystem().attributesOfItemsInDirectory(root, names);
+  std::vector<BackupDetails> details(entries.size());
+  // The folders among the entries, and each live file's copy in each of them, in that order.
+  std::vector<size_t> folders;
+  std::vector<std::string> copies;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    details[i].entry = entries[i];
+    details[i].status = attributes[i].status();
+    if (!attributes[i].ok()) continue;
+    details[i].modificationTime = attributes[i]->modificationTime;
+    if (attributes[i]->type != FileType::kDirectory) continue;
+    folders.push_back(i);
+    for (const LiveFile* file : kLiveFiles) {
+      copies.push_back(entries[i] + "/" + std::string(file->fileName));
+    }
+  }
+  const auto held = files.fileSystem().attributesOfItemsInDirectory(root, copies);
+  for (size_t folder = 0; folder < folders.size(); ++folder) {
+    for (size_t file = 0; file < kLiveFiles.size(); ++file) {
+      const auto& copy = held[folder * kLiveFiles.size() + file];
+      if (copy.ok()) details[folders[folder]].copies.push_back({kLiveFiles[file], copy->size});
+    }
+  }
+  return details;
+}
+
+std::vector<FileTime> modificationTimesOf(const NSFileManager& files,
+                                          const std::vector<std::string>& entries) {
+  const auto attributes =
+      files.fileSystem().attributesOfItemsInDirectory(std::string(kBackupRootPath), entries);
+  std::vector<FileTime> times;
+  times.reserve(entries.size());
+  for (const auto& attribute : attributes) {
+    times.push_back(attribute.ok() ? attribute->modificationTime : FileTime{});
+  }
+  return times;
+}
+
 std::vector<LiveFileComparison> compareWithLiveFiles(const NSFileManager& files,
                                                      const std::string& entry) {
   std::vector<LiveFileComparison> comparisons;

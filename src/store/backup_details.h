@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ struct BackupDetails {
   std::vector<HeldCopy> copies;
 };
 BackupDetails describeBackup(const NSFileManager& files, const std::string& entry);
+// Many at once, in their order, answered from one handle on the backup root: what a long
+// listing of thousands needs.
+std::vector<BackupDetails> describeBackups(const NSFileManager& files,
+                                           std::span<const std::string> entries);
+// The folder times of the entries, in their order; a time that cannot be read is the epoch.
+std::vector<FileTime> modificationTimesOf(const NSFileManager& files,
+                                          const std::vector<std::string>& entries);
 
 enum class CopyComparison { kSame, kDiffers, kAbsent };
 

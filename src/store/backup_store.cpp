@@ -77,7 +77,10 @@ BackupListing BackupStore::listBackups() const {
     if (contents.status().isNotFound()) return {};
     return {logFailure("Listing the backups", contents.status()), {}};
   }
-  return {Status::OK(), pathsMatchingExtensions(*contents, {std::string(kBackupExtension)})};
+  // Filtered in place: a root of a hundred thousand names is held once.
+  std::vector<std::string> entries = std::move(contents).value();
+  std::erase_if(entries, [](const std::string& name) { return !isBackupEntry(name); });
+  return {Status::OK(), std::move(entries)};
 }
 
 RestartResult BackupStore::restartHomeScreen() {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "store/store_fixture.h"
 
@@ -46,6 +47,36 @@ TEST_F(InspectionTest, DetailsListTheHeldCopiesWithSizes) {
   EXPECT_EQ(details.copies[0].file, &kStackFile);
   EXPECT_EQ(details.copies[0].size, 5u);
   EXPECT_TRUE(describeBackup(store->fileManager(), "Gone.vlmr").status.isNotFound());
+}
+
+// The batch answers what one look at a time answers, for every kind of entry, and a link
+// that leads out of the root tells nothing of what lies there.
+TEST_F(InspectionTest, ManyAtOnceAreDescribedAsOneAtATime) {
+  device.write(inRoot("Both.vlmr/com.apple.springboard.plist"), "123");
+  device.write(inRoot("Both.vlmr/com.quillfen.stack.entries.plist"), "12345");
+  device.write(inRoot("Stack.vlmr/com.quillfen.stack.entries.plist"), "1");
+  device.makeFolders(inRoot("Empty.vlmr"));
+  device.write(inRoot("Plain.vlmr"), "a file");
+  std::ofstream(device.outside() / "com.apple.springboard.plist") << "outside";
+  std::filesystem::create_symlink(device.outside(), device.host(inRoot("Out.vlmr")));
+  const std::vector<std::string> entries = {"Both.vlmr",  "Stack.vlmr", "Empty.vlmr",
+                                            "Plain.vlmr", "Out.vlmr",   "Gone.vlmr"};
+  const auto many = describeBackups(store->fileManager(), entries);
+  ASSERT_EQ(many.size(), entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const BackupDetails one = describeBackup(store->fileManager(), entries[i]);
+    EXPECT_EQ(many[i].entry, entries[i]);
+    EXPECT_EQ(many[i].status.code(), one.status.code()) << entries[i];
+    EXPECT_EQ(many[i].modificationTime, one.modificationTime) << entries[i];
+    ASSERT_EQ(many[i].copies.size(), one.copies.size()) << entries[i];
+    for (size_t c = 0; c < one.copies.size(); ++c) {
+      EXPECT_EQ(many[i].copies[c].file, one.copies[c].file);
+      EXPECT_EQ(many[i].copies[c].size, one.copies[c].size);
+    }
+  }
+  EXPECT_EQ(many[0].copies.size(), 2u);
+  EXPECT_TRUE(many[4].copies.empty());
+  EXPECT_TRUE(many[5].status.isNotFound());
 }
 
 TEST(SafetyPruning, KeepsTheNewestStampedSafetyBackupsAndChoosesNothingElse) {
