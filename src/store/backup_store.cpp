@@ -43,9 +43,8 @@ StatusOr<std::unique_ptr<FileLock>> BackupStore::lock() {
     auto held = files_.fileSystem().lockFile(lockPath());
     if (held.ok() || !held.status().isBusy()) {
       if (held.status().isNotFound()) {
-        return Status::NotFound(
-            "use the backup root " + files_.fileSystem().describePath(std::string(kBackupRootPath)),
-            "it does not exist");
+        return Status::NotFound("use the backup root " + shown(std::string(kBackupRootPath)),
+                                "it does not exist");
       }
       return held;
     }

@@ -139,6 +139,10 @@ class BackupStore final {
  private:
   StatusOr<std::unique_ptr<FileLock>> lock();
   Status logFailure(std::string_view operation, const Status& status) const;
+  // A handset path for a message, with where it really lies when that differs.
+  std::string shown(const std::string& path) const {
+    return files_.fileSystem().describePath(path);
+  }
 
   CreateBackupResult createBackupLocked(BackupKind kind,
                                         const std::optional<std::string>& typedName,

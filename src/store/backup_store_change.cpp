@@ -17,8 +17,8 @@ Status BackupStore::renameBackup(const std::string& entry, const std::string& ne
   }
   const std::string folder = entryPath(entry);
   if (!isSingleEntry(entry)) {
-    return logFailure(
-        "Rename", Status::InvalidArgument("rename " + folder, "not an entry of the backup root"));
+    return logFailure("Rename", Status::InvalidArgument("rename " + shown(folder),
+                                                        "not an entry of the backup root"));
   }
   auto held = lock();
   if (!held.ok()) return logFailure("Rename", held.status());

@@ -68,10 +68,10 @@ CreateBackupResult BackupStore::createBackupLocked(BackupKind kind,
   const auto existing = files_.attributesOfItemAtPath(result.folderPath);
   if (existing.ok()) {
     if (!policy.mergeIntoTakenName) {
-      result.status = Status::AlreadyExists("back up to " + result.folderPath,
+      result.status = Status::AlreadyExists("back up to " + shown(result.folderPath),
                                             "that name is taken by a backup");
     } else if (existing->type != FileType::kDirectory) {
-      result.status = Status::AlreadyExists("back up to " + result.folderPath,
+      result.status = Status::AlreadyExists("back up to " + shown(result.folderPath),
                                             "something that is not a folder has that name");
     } else {
       result.merged = true;
@@ -119,7 +119,8 @@ Status BackupStore::buildNewBackup(const std::string& folderPath, const std::str
     copiedAny = true;
   }
   if (!copiedAny) {
-    return fail(Status::NotFound("back up to " + folderPath, "there is no live file to copy"));
+    return fail(
+        Status::NotFound("back up to " + shown(folderPath), "there is no live file to copy"));
   }
   if (Status synced = files_.syncDirectoryAtPath(partial); !synced.ok()) return fail(synced);
   if (Status placed = files_.moveItemAtPath(partial, folderPath); !placed.ok()) {

@@ -31,7 +31,7 @@ RestoreBackupResult BackupStore::restoreBackup(const std::string& entry) {
 RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry) {
   RestoreBackupResult result;
   const std::string folder = entryPath(entry);
-  const std::string what = "restore from " + folder;
+  const std::string what = "restore from " + shown(folder);
   if (!isSingleEntry(entry)) {
     result.status = Status::InvalidArgument(what, "not an entry of the backup root");
     return result;
@@ -71,8 +71,9 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry) {
       // A new live file belongs to whoever owns its folder, as the one it stands for would.
       planned.ownership = {0644, preferences->owner, preferences->group};
     } else {
-      result.status = live.ok() ? Status::IOError("save " + std::string(planned.file->livePath),
-                                                  "it is not a regular file")
+      result.status = live.ok()
+                          ? Status::IOError("save " + shown(std::string(planned.file->livePath)),
+                                            "it is not a regular file")
                       : live.status().isNotFound() ? preferences.status()
                                                    : live.status();
       return result;

@@ -52,8 +52,9 @@ TEST_F(RestoreRenameTest, ARestoreThatFailsNeverRestartsTheHomeScreen) {
   EXPECT_EQ(device.read(kLayoutPath), "layout-live");
   EXPECT_TRUE(restarts.commands.empty());
   EXPECT_EQ(log.lines().back(),
-            "Restore failed: restore from /var/mobile/Library/Velmora/Other.vlmr: the backup "
-            "holds no copy of a live file");
+            "Restore failed: restore from /var/mobile/Library/Velmora/Other.vlmr (" +
+                device.host(kRoot + "/Other.vlmr").string() +
+                "): the backup holds no copy of a live file");
   EXPECT_FALSE(device.exists(kRoot + "/" + kSafety));
 }
 
