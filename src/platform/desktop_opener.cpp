@@ -10,34 +10,13 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/ns_string.h"
+
 extern char** environ;
 
 namespace velmora {
 
 namespace {
-
-std::string escapedForHtml(const std::string& text) {
-  std::string escaped;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
 
 std::string runtimeDirectory() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -84,7 +63,7 @@ StatusOr<std::string> writeRedirectFile(const std::string& address) {
   // mkstemps makes the file with mode 0600 and fails rather than reuse an existing name.
   const int descriptor = ::mkstemps(path.data(), 5);
   if (descriptor < 0) return Status::IOError(path, std::strerror(errno));
-  const std::string target = escapedForHtml(address);
+  const std::string target = stringByEscapingMarkup(address);
   const std::string page =
       "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"refresh\" content=\"0;url=" +

@@ -39,6 +39,29 @@ std::string stringWithFormat(std::string_view format,
   return text;
 }
 
+std::string stringByEscapingMarkup(std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
 std::string lastPathComponent(std::string_view path) {
   const auto [start, end] = lastComponentBounds(path);
   return std::string(path.substr(start, end - start));

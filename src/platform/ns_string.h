@@ -14,6 +14,10 @@ namespace velmora {
 std::string stringWithFormat(std::string_view format,
                              std::initializer_list<std::string_view> arguments);
 
+// The text with the characters markup gives a meaning to (& < > ") written as entities, for
+// XML and HTML alike.
+std::string stringByEscapingMarkup(std::string_view text);
+
 // The last component of a "/"-separated path (trailing "/" ignored).
 std::string lastPathComponent(std::string_view path);
 // The text after the last "." of the last component, or empty when it has no ".";

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/ns_file_manager.h"
+#include "platform/ns_string.h"
 
 namespace velmora {
 
@@ -13,26 +14,6 @@ constexpr const char* kStandardDefaultsPath =
     "/var/mobile/Library/Preferences/org.velmora.Velmora.plist";
 constexpr std::string_view kTrue = "<true/>";
 constexpr std::string_view kFalse = "<false/>";
-
-std::string escapeText(std::string_view text) {
-  std::string escaped;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
 
 std::string unescapeText(std::string_view text) {
   static constexpr std::pair<std::string_view, char> kEntities[] = {
@@ -170,7 +151,7 @@ void NSUserDefaults::save() const {
   std::string text =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
   for (const auto& [key, value] : entries_) {
-    text += "\t<key>" + escapeText(key) + "</key>\n\t" + value + "\n";
+    text += "\t<key>" + stringByEscapingMarkup(key) + "</key>\n\t" + value + "\n";
   }
   text += "</dict>\n</plist>\n";
   // A complete new file renamed over the old one: a crash never leaves half a file.

@@ -56,6 +56,16 @@ StatusOr<std::unique_ptr<FileLock>> BackupStore::lock() {
   }
 }
 
+Status BackupStore::clearAway(const std::string& path) {
+  Status removed = files_.removeItemAtPath(path);
+  return removed.isNotFound() ? Status::OK() : removed;
+}
+
+Status BackupStore::makeFreshFolder(const std::string& path) {
+  if (Status cleared = clearAway(path); !cleared.ok()) return cleared;
+  return files_.createDirectoryAtPath(path);
+}
+
 StatusOr<bool> BackupStore::createBackupRootIfMissing() {
   const std::string root(kBackupRootListingPath);
   const auto existing = files_.attributesOfItemAtPath(root);

@@ -139,6 +139,10 @@ class BackupStore final {
  private:
   StatusOr<std::unique_ptr<FileLock>> lock();
   Status logFailure(std::string_view operation, const Status& status) const;
+  // Removes what a stopped run left under a name about to be used; nothing there is fine.
+  Status clearAway(const std::string& path);
+  // A hidden folder to build in, empty.
+  Status makeFreshFolder(const std::string& path);
   // A handset path for a message, with where it really lies when that differs.
   std::string shown(const std::string& path) const {
     return files_.fileSystem().describePath(path);

@@ -97,10 +97,7 @@ Status BackupStore::buildNewBackup(const std::string& folderPath, const std::str
                                    BackupKind kind, const CreatePolicy& policy,
                                    std::vector<CopyOutcome>& copies) {
   const std::string partial = partialPath(entry);
-  if (files_.fileExistsAtPath(partial)) {
-    if (Status removed = files_.removeItemAtPath(partial); !removed.ok()) return removed;
-  }
-  if (Status made = files_.createDirectoryAtPath(partial); !made.ok()) return made;
+  if (Status made = makeFreshFolder(partial); !made.ok()) return made;
   const auto fail = [&](Status status) {
     files_.removeItemAtPath(partial).ignore();
     return status;
@@ -157,9 +154,7 @@ Status BackupStore::mergeIntoBackup(const std::string& folderPath, const std::st
       continue;
     }
     const std::string partial = partialPath(entry + "." + std::string(file->fileName));
-    if (files_.fileExistsAtPath(partial)) {
-      if (Status removed = files_.removeItemAtPath(partial); !removed.ok()) return fail(removed);
-    }
+    if (Status cleared = clearAway(partial); !cleared.ok()) return fail(cleared);
     Status copied = files_.copyItemAtPath(std::string(file->livePath), partial);
     if (!copied.ok()) return fail(copied);
     if (Status placed = files_.moveItemAtPath(partial, destination); !placed.ok()) {

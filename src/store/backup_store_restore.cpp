@@ -104,11 +104,7 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry) {
   };
   for (const RestoreJournal::Entry& planned : journal.entries) {
     const std::string temporary = restoringPath(*planned.file);
-    if (files_.fileExistsAtPath(temporary)) {
-      if (Status removed = files_.removeItemAtPath(temporary); !removed.ok()) {
-        return abandon(removed);
-      }
-    }
+    if (Status cleared = clearAway(temporary); !cleared.ok()) return abandon(cleared);
     Status written =
         files_.copyFileAtPath(copyPath(folder, *planned.file), temporary, planned.ownership);
     if (!written.ok()) return abandon(written);
@@ -148,10 +144,7 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry) {
 StatusOr<std::string> BackupStore::saveIntoSafetyFolder(const std::vector<const LiveFile*>& files) {
   const std::string stamp = makeDateStamp(clock_);
   const std::string partial = partialPath(entryOfBackupName(safetyBackupName(stamp, 1)));
-  if (files_.fileExistsAtPath(partial)) {
-    if (Status removed = files_.removeItemAtPath(partial); !removed.ok()) return removed;
-  }
-  if (Status made = files_.createDirectoryAtPath(partial); !made.ok()) return made;
+  if (Status made = makeFreshFolder(partial); !made.ok()) return made;
   const auto fail = [&](Status status) {
     files_.removeItemAtPath(partial).ignore();
     return status;
@@ -181,9 +174,7 @@ Status BackupStore::rollBack(const RestoreJournal& journal) {
   for (const RestoreJournal::Entry& planned : journal.entries) {
     const std::string live(planned.file->livePath);
     const std::string temporary = restoringPath(*planned.file);
-    if (files_.fileExistsAtPath(temporary)) {
-      if (Status removed = files_.removeItemAtPath(temporary); !removed.ok()) return removed;
-    }
+    if (Status cleared = clearAway(temporary); !cleared.ok()) return cleared;
     Status back;
     if (planned.saved) {
       back = files_.copyFileAtPath(copyPath(journal.safetyFolderPath, *planned.file), temporary,
@@ -209,7 +200,7 @@ Status BackupStore::rollBack(const RestoreJournal& journal) {
 Status BackupStore::discardFolder(const std::string& folder) {
   // Out of the listing in one step first, so no half-removed backup is ever listed.
   const std::string hidden = partialPath(lastPathComponent(folder));
-  if (files_.fileExistsAtPath(hidden)) files_.removeItemAtPath(hidden).ignore();
+  if (Status cleared = clearAway(hidden); !cleared.ok()) return cleared;
   if (Status moved = files_.moveItemAtPath(folder, hidden); !moved.ok()) return moved;
   if (Status synced = files_.syncDirectoryAtPath(kBackupRoot); !synced.ok()) {
     files_.moveItemAtPath(hidden, folder).ignore();

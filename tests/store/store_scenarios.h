@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -105,6 +106,10 @@ struct Scenario {
   std::function<DeviceState(const DeviceState& start)> done;
   std::function<std::vector<DeviceState>(const DeviceState& start)> failed;
 };
+
+inline void PrintTo(const Scenario& scenario, std::ostream* out) {
+  *out << scenario.name;
+}
 
 inline std::vector<Scenario> changeScenarios() {
   const auto onlyStart = [](const DeviceState& start) { return std::vector<DeviceState>{start}; };
