@@ -54,7 +54,7 @@ void VelmoraAppDelegate::applicationContentsDidChange(UIApplication&) {
   if (!navigationController_) return;
   if (auto* screen =
           dynamic_cast<RootViewController*>(navigationController_->rootViewController().get())) {
-    screen->updateArray();
+    screen->reloadIfBackupsChanged();
   }
 }
 

@@ -1,5 +1,7 @@
 #include "screen/root_view_controller.h"
 
+#include <algorithm>
+
 #include "platform/ns_string.h"
 #include "skin/ui_navigation_bar_category.h"
 #include "store/store_paths.h"
@@ -29,7 +31,22 @@ RootViewController::RootViewController(BackupStore& store) : store_(store) {
 RootViewController::~RootViewController() = default;
 
 void RootViewController::updateArray() {
-  fileList_ = store_.listBackups().entries;
+  showList(store_.listBackups().entries);
+}
+
+void RootViewController::reloadIfBackupsChanged() {
+  std::vector<std::string> entries = store_.listBackups().entries;
+  std::vector<std::string> now = entries;
+  std::vector<std::string> shown = fileList_;
+  std::ranges::sort(now);
+  std::ranges::sort(shown);
+  // The same backups in another order (a folder renamed in place can move in the listing)
+  // are no change: rows must not move under a person's finger for nothing.
+  if (now != shown) showList(std::move(entries));
+}
+
+void RootViewController::showList(std::vector<std::string> entries) {
+  fileList_ = std::move(entries);
   if (tableView_) tableView_->reloadData();
 }
 

@@ -48,6 +48,8 @@ class RootViewController final : public UIViewController,
 
   // Re-reads the backup root into fileList and reloads the table.
   void updateArray();
+  // The same when another program added or removed backups; the list as shown otherwise.
+  void reloadIfBackupsChanged();
 
   // View events.
   void viewDidLoad() override;
@@ -86,6 +88,7 @@ class RootViewController final : public UIViewController,
   void setBarButton(Side side, const std::string& title, int style, const std::string& action);
   void setNormalModeButtons(int style, Side firstSide);
   void endEditing();
+  void showList(std::vector<std::string> entries);
 
   void showNameItAlert(const std::string& title);
   void showNamePrompt(const std::string& title, const std::string& message,

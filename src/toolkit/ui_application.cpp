@@ -238,10 +238,10 @@ ToolkitStatus UIApplication::handleEvent(const AimedEvent& aimed) {
   }
   // Every modal change happens while an event is handled, and a publication follows each
   // event, so the last publication shows the modal state of now.
-  if (aimed.aim->version < modalChangeVersion_) {
-    return ToolkitStatus::error("dropped an event aimed at screen " +
-                                std::to_string(aimed.aim->version) +
-                                ": an alert or sheet has come or gone since");
+  if (aimed.aim->version < staleBeforeVersion_) {
+    return ToolkitStatus::error(
+        "dropped an event aimed at screen " + std::to_string(aimed.aim->version) +
+        ": an alert or sheet has come or gone, or what it lists changed, since");
   }
   if (std::holds_alternative<TapEvent>(aimed.event) && visibleModal() &&
       aimed.aim->received < modalChangeTime_ + theme::kModalTapDelay) {
@@ -260,22 +260,29 @@ nlohmann::json UIApplication::screen() {
   return screenModel(*this);
 }
 
-void UIApplication::publish(EventSource& events) {
-  nlohmann::json model = screen();
+void UIApplication::publish(EventSource& events, nlohmann::json model, bool refreshed) {
+  lastPublished_ = model;
   model["version"] = ++publishedVersion_;
+  // Rows that moved under a person's finger make a tap aimed at the old screen stale too.
+  if (refreshed) staleBeforeVersion_ = publishedVersion_;
   if (publishedVersion_ == 1 || modalGeneration_ != publishedModalGeneration_) {
     publishedModalGeneration_ = modalGeneration_;
-    modalChangeVersion_ = publishedVersion_;
+    staleBeforeVersion_ = publishedVersion_;
     modalChangeTime_ = std::chrono::steady_clock::now();
   }
   events.published(model);
 }
 
 int UIApplication::run(EventSource& events) {
-  publish(events);
+  publish(events, screen(), false);
   while (auto event = events.next()) {
     handleEvent(*event);
-    publish(events);
+    nlohmann::json model = screen();
+    const bool refresh = std::holds_alternative<RefreshEvent>(event->event);
+    // A refresh that changed nothing on screen is no new screen: a front-end waiting for the
+    // answer to a person's tap must not take it for that answer.
+    if (refresh && model == lastPublished_) continue;
+    publish(events, std::move(model), refresh);
   }
   return 0;
 }

@@ -113,12 +113,15 @@ class UIApplication : public NSObject {
   ToolkitStatus type(const std::string& text);
   ToolkitStatus refresh();
   void layoutViewsOnScreen();
-  void publish(EventSource& events);
+  // `refreshed`: the screen changed by a refresh, not by what a person did.
+  void publish(EventSource& events, nlohmann::json model, bool refreshed);
 
   WeakReference<UIApplicationDelegate> delegate_;
   std::optional<int> statusBarStyle_;
   std::vector<std::weak_ptr<UIWindow>> windows_;
   std::weak_ptr<UIWindow> keyWindow_;
+  // The last screen model published, without its version.
+  nlohmann::json lastPublished_;
   std::deque<std::shared_ptr<ModalView>> modals_;
   std::shared_ptr<UIView> modalLayer_;
   std::vector<std::shared_ptr<NSObject>> keptAlive_;
@@ -126,8 +129,10 @@ class UIApplication : public NSObject {
   uint64_t modalGeneration_ = 0;
   uint64_t publishedVersion_ = 0;
   uint64_t publishedModalGeneration_ = 0;
-  // The first publication that showed the current modal state, and when it went out.
-  uint64_t modalChangeVersion_ = 0;
+  // Events aimed at an earlier screen are dropped: an alert or sheet came or went since, or a
+  // refresh changed what the screen lists.
+  uint64_t staleBeforeVersion_ = 0;
+  // When the first publication that showed the current modal state went out.
   std::chrono::steady_clock::time_point modalChangeTime_;
 };
 
