@@ -20,10 +20,10 @@ struct SshConnectionOptions {
   // Records an unknown host's key in known_hosts and goes on; a changed key is refused anyway.
   bool acceptNewHostKey = false;
   // Tried before the default keys.
-  std::optional<std::string> identityFile;
+  std::optional<std::string> identityFile = std::nullopt;
   // Host aliases (HostName, User, Port, IdentityFile); default ~/.ssh/config.
-  std::optional<std::string> configFile;
-  std::shared_ptr<SecretPrompt> prompt;
+  std::optional<std::string> configFile = std::nullopt;
+  std::shared_ptr<SecretPrompt> prompt = nullptr;
 };
 
 // One authenticated SSH session to a handset, shared by its SFTP channel and its command

@@ -16,10 +16,10 @@ namespace velmora {
 struct SshDeviceOptions {
   std::string address;
   bool acceptNewHostKey = false;
-  std::optional<std::string> identityFile;
-  std::optional<std::string> configFile;
+  std::optional<std::string> identityFile = std::nullopt;
+  std::optional<std::string> configFile = std::nullopt;
   // Asks for passphrases and passwords; the terminal when unset.
-  std::shared_ptr<SecretPrompt> prompt;
+  std::shared_ptr<SecretPrompt> prompt = nullptr;
 };
 
 // A handset reached over one SSH session, opened now: files over its SFTP channel under
