@@ -1,5 +1,6 @@
 #include "platform/ssh_host_key_check.h"
 
+#include <fstream>
 #include <memory>
 
 #include "platform/ns_log.h"
@@ -34,12 +35,31 @@ std::string fingerprintOf(ssh_key key) {
   return fingerprint;
 }
 
-std::string knownFingerprint(ssh_session session) {
-  ssh_knownhosts_entry* raw = nullptr;
-  ssh_session_get_known_hosts_entry(session, &raw);
-  const Entry entry(raw);
-  if (!entry || !entry->publickey) return "(unreadable)";
-  return fingerprintOf(entry->publickey);
+// The host as known_hosts names it: "host", or "[host]:port" off the standard port.
+std::string knownHostsName(ssh_session session) {
+  char* host = nullptr;
+  if (ssh_options_get(session, SSH_OPTIONS_HOST, &host) != SSH_OK) return {};
+  std::string name = host;
+  ssh_string_free_char(host);
+  unsigned int port = 22;
+  ssh_options_get_port(session, &port);
+  return port == 22 ? name : "[" + name + "]:" + std::to_string(port);
+}
+
+// The fingerprints known_hosts holds for the session's host.
+std::string knownFingerprints(ssh_session session, const std::string& knownHosts) {
+  const std::string host = knownHostsName(session);
+  std::ifstream file(knownHosts);
+  std::string fingerprints;
+  for (std::string line; std::getline(file, line);) {
+    ssh_knownhosts_entry* raw = nullptr;
+    if (ssh_known_hosts_parse_line(host.c_str(), line.c_str(), &raw) != SSH_OK) continue;
+    const Entry entry(raw);
+    if (!entry || !entry->publickey) continue;
+    if (!fingerprints.empty()) fingerprints += ", ";
+    fingerprints += fingerprintOf(entry->publickey);
+  }
+  return fingerprints.empty() ? "a key it cannot show" : fingerprints;
 }
 
 }  // namespace
@@ -60,8 +80,9 @@ Status checkHostKey(ssh_session session, const std::string& name, const std::str
     case SSH_KNOWN_HOSTS_CHANGED:
     case SSH_KNOWN_HOSTS_OTHER:
       return Status::IOError(
-          what, "the host key has changed: " + knownHosts + " holds " + knownFingerprint(session) +
-                    ", the handset offered " + fingerprint +
+          what, "the host key has changed: " + knownHosts + " holds " +
+                    knownFingerprints(session, knownHosts) + ", the handset offered " +
+                    fingerprint +
                     "; refused. If the handset was set up anew, remove its line from " +
                     knownHosts + " and connect again");
     case SSH_KNOWN_HOSTS_UNKNOWN:

@@ -214,7 +214,8 @@ void SshServer::makeHostKey() {
 void SshServer::start() {
   startError_.clear();
   for (int attempt = 0; attempt < 5; ++attempt) {
-    port_ = freePort();
+    // A restart keeps its port, so that the client sees the same host with another key.
+    if (attempt > 0 || port_ == 0) port_ = freePort();
     const std::filesystem::path config = serverFolder_ / "sshd_config";
     std::ofstream(config, std::ios::trunc)
         << "ListenAddress 127.0.0.1:" << port_ << "\n"
