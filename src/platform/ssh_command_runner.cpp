@@ -39,7 +39,8 @@ class SshCommandRunner final : public CommandRunner {
       for (const int isStderr : {0, 1}) {
         const int got =
             ssh_channel_read_nonblocking(channel.get(), buffer, sizeof buffer, isStderr);
-        if (got < 0) return failed(what);
+        // SSH_EOF only says that this stream has ended.
+        if (got < 0 && got != SSH_EOF) return failed(what);
         if (got > 0) {
           outcome.output.append(buffer, static_cast<size_t>(got));
           gotAny = true;
