@@ -1,12 +1,12 @@
 #include "platform/ssh_file_system.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "platform/ssh_remote_lock.h"
 
 namespace velmora {
 
@@ -106,18 +106,6 @@ class SshWritableFile final : public WritableFile {
   std::string what_;
   std::uint64_t offset_ = 0;
   bool closed_ = false;
-};
-
-class SshFileLock final : public FileLock {
- public:
-  SshFileLock(std::shared_ptr<SftpClient> client, std::string marker, std::string what)
-      : client_(std::move(client)), marker_(std::move(marker)), what_(std::move(what)) {}
-  ~SshFileLock() override { client_->remove(marker_, what_).ignore(); }
-
- private:
-  std::shared_ptr<SftpClient> client_;
-  std::string marker_;
-  std::string what_;
 };
 
 class SshFileSystem final : public FileSystem {
@@ -233,21 +221,7 @@ class SshFileSystem final : public FileSystem {
     const std::string what = "lock " + describePath(path);
     const Located at = locate(path, false, what);
     if (!at.status.ok()) return at.status;
-    const std::string marker = at.remote() + kLockMarkerSuffix;
-    StatusOr<SftpClient::Handle> handle = createExclusive(marker, what);
-    if (!handle.ok()) {
-      if (!handle.status().isAlreadyExists()) return handle.status();
-      return Status::Busy(what, "held by " + holderOf(marker, what) + "; remove " + marker +
-                                    " on the handset if that run has ended");
-    }
-    const std::string holder = holderName();
-    Status status = client_->write(*handle, 0, holder, what);
-    Status closed = client_->close(*handle, what);
-    if (!status.ok() || !closed.ok()) {
-      client_->remove(marker, what).ignore();
-      return status.ok() ? closed : status;
-    }
-    return std::unique_ptr<FileLock>(std::make_unique<SshFileLock>(client_, marker, what));
+    return holdRemoteLock(client_->connection(), at.remote() + kLockMarkerSuffix, what);
   }
 
   std::string describePath(const std::string& path) const override {
@@ -312,21 +286,6 @@ class SshFileSystem final : public FileSystem {
     }
     // Changing the owner may clear set-id bits; the permissions are put back as asked.
     return client_->fsetstat(handle, {.permissions = permissions}, what);
-  }
-
-  std::string holderOf(const std::string& marker, const std::string& what) {
-    StatusOr<SftpClient::Handle> handle = client_->open(marker, sftp::kOpenRead, {}, what);
-    if (!handle.ok()) return "another velmora";
-    StatusOr<std::string> text = client_->read(*handle, 0, 256, what);
-    client_->close(*handle, what).ignore();
-    if (!text.ok() || text->empty()) return "another velmora";
-    return *text;
-  }
-
-  static std::string holderName() {
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    return "velmora on " + std::string(host) + ", process " + std::to_string(::getpid());
   }
 
   // Walks the path from the root. With followLast, a symbolic link in the last place is

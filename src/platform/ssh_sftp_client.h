@@ -32,6 +32,7 @@ class SftpClient final {
   SftpClient& operator=(const SftpClient&) = delete;
 
   const std::string& deviceName() const { return connection_->name(); }
+  const std::shared_ptr<SshConnection>& connection() const { return connection_; }
 
   StatusOr<FileAttributes> lstat(const std::string& path, const std::string& what);
   std::vector<StatusOr<FileAttributes>> lstatAll(const std::vector<std::string>& paths,

@@ -198,13 +198,20 @@ std::filesystem::path SshServer::makeClientKey(const std::string& name,
 }
 
 void SshServer::killSessions() const {
-  const std::vector<pid_t> sessions = descendantsOf(pid_);
-  for (const pid_t pid : sessions) ::kill(pid, SIGKILL);
+  for (const pid_t pid : sessionServers()) ::kill(pid, SIGKILL);
   // They are the listener's to reap; wait until they are gone from the table.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!descendantsOf(pid_).empty() && std::chrono::steady_clock::now() < deadline) {
+  while (!sessionServers().empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+std::vector<pid_t> SshServer::sessionServers() const {
+  std::vector<pid_t> servers;
+  for (const pid_t pid : descendantsOf(pid_)) {
+    if (readFile("/proc/" + std::to_string(pid) + "/comm") == "sshd\n") servers.push_back(pid);
+  }
+  return servers;
 }
 
 void SshServer::makeHostKey() {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmora::testing {
 
@@ -46,14 +47,15 @@ class SshServer final {
   // Authorizes a key made with `passphrase` under another name, and returns its path.
   std::filesystem::path makeClientKey(const std::string& name, const std::string& passphrase);
 
-  // Kills every process serving a connection (the listener lives on), as a network that
-  // drops would end them.
+  // Kills every sshd process serving a connection (the listener lives on), as a network
+  // that drops would end them; what they ran sees its input end.
   void killSessions() const;
 
  private:
   void start();
   void stop();
   void makeHostKey();
+  std::vector<pid_t> sessionServers() const;
 
   std::filesystem::path base_;
   std::filesystem::path home_;
