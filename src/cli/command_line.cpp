@@ -174,9 +174,11 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   web.open = options.open;
   web.sidePanel = [&store, &simulated, &opened] {
     nlohmann::json panel = liveFilesPanel(store.fileManager(), simulated.lastRestart());
-    panel["device"] = {{"name", opened->device.name},
-                       {"local", opened->device.local},
-                       {"connected", !opened->connectionLost()}};
+    const bool connected = !opened->connectionLost();
+    // Files that cannot be reached are not known to be absent.
+    if (!connected) panel["files"] = nlohmann::json::array();
+    panel["device"] = {
+        {"name", opened->device.name}, {"local", opened->device.local}, {"connected", connected}};
     return panel;
   };
   BackupRootWatch backups(*device.fileSystem);
