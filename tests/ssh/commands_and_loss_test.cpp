@@ -62,5 +62,20 @@ TEST_F(SshDeviceTest, ALostConnectionFailsEveryOperationWithTheReason) {
   EXPECT_TRUE(std::filesystem::exists(server.deviceRoot() / "file"));
 }
 
+TEST_F(SshDeviceTest, ALockDiesWithItsSession) {
+  StatusOr<SshDevice> first = connect();
+  ASSERT_TRUE(first.ok()) << first.status().toString();
+  StatusOr<std::unique_ptr<FileLock>> held = first->device.fileSystem->lockFile("/.lock");
+  ASSERT_TRUE(held.ok()) << held.status().toString();
+  StatusOr<SshDevice> second = connect();
+  ASSERT_TRUE(second.ok()) << second.status().toString();
+  EXPECT_TRUE(second->device.fileSystem->lockFile("/.lock").status().isBusy());
+
+  server.killSessions();
+  StatusOr<SshDevice> third = connect();
+  ASSERT_TRUE(third.ok()) << third.status().toString();
+  EXPECT_TRUE(third->device.fileSystem->lockFile("/.lock").ok());
+}
+
 }  // namespace
 }  // namespace velmora::testing
