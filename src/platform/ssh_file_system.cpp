@@ -224,6 +224,39 @@ class SshFileSystem final : public FileSystem {
     return holdRemoteLock(client_->connection(), at.remote() + kLockMarkerSuffix, what);
   }
 
+  // One walk to the folder, then every single name's lstat at once: a listing of a thousand
+  // backups crosses the network once. A name with "/" in it walks on its own, links and all.
+  std::vector<StatusOr<FileAttributes>> attributesOfItemsInDirectory(
+      const std::string& folder, const std::vector<std::string>& names) override {
+    const std::string prefix = folder == "/" ? folder : folder + "/";
+    const std::string what = "read the attributes in " + describePath(folder);
+    const Located at = locate(folder, true, what);
+    Status reached = folderStatus(at, what);
+    std::vector<std::string> direct;
+    for (const std::string& name : names) {
+      if (name.find('/') == std::string::npos) direct.push_back(joined(at.remote(), name));
+    }
+    std::vector<StatusOr<FileAttributes>> found;
+    if (reached.ok()) found = client_->lstatAll(direct, what);
+    std::vector<StatusOr<FileAttributes>> results;
+    results.reserve(names.size());
+    size_t next = 0;
+    for (const std::string& name : names) {
+      if (name.find('/') != std::string::npos) {
+        results.push_back(attributesOfItem(prefix + name));
+      } else if (!reached.ok()) {
+        results.push_back(reached);
+      } else if (found[next].status().isNotFound()) {
+        results.push_back(Status::NotFound("read the attributes of " + describePath(prefix + name),
+                                           "No such file or directory"));
+        ++next;
+      } else {
+        results.push_back(std::move(found[next++]));
+      }
+    }
+    return results;
+  }
+
   std::string describePath(const std::string& path) const override {
     const std::string device = client_->deviceName();
     if (root_ == "/") return path + " on " + device;

@@ -97,6 +97,30 @@ TEST_P(FileSystemContractTest, ListsAndDescribesWithoutFollowingLinks) {
   EXPECT_TRUE(fs->contentsOfDirectory("/a").status().isIOError());
 }
 
+TEST_P(FileSystemContractTest, DescribesManyNamesOfOneFolderInTheirOrder) {
+  std::filesystem::create_directories(host("/d/sub"));
+  write("/d/a", "123");
+  write("/d/sub/b", "12");
+  link("/d/l", "a");
+  link("/d/out", "../../../outside");
+  std::ofstream(server.outside() / "b") << "outside";
+
+  const std::vector<StatusOr<FileAttributes>> found =
+      fs->attributesOfItemsInDirectory("/d", {"a", "sub/b", "l", "missing", "sub", "out/b"});
+  ASSERT_EQ(found.size(), 6u);
+  ASSERT_TRUE(found[0].ok()) << found[0].status().toString();
+  EXPECT_EQ(found[0]->size, 3u);
+  ASSERT_TRUE(found[1].ok()) << found[1].status().toString();
+  EXPECT_EQ(found[1]->size, 2u);
+  EXPECT_EQ(found[2]->type, FileType::kSymbolicLink);
+  EXPECT_TRUE(found[3].status().isNotFound());
+  EXPECT_EQ(found[4]->type, FileType::kDirectory);
+  EXPECT_TRUE(found[5].status().isNotFound()) << "no name leads out of the root";
+  for (const auto& result : fs->attributesOfItemsInDirectory("/missing", {"a"})) {
+    EXPECT_TRUE(result.status().isNotFound());
+  }
+}
+
 TEST_P(FileSystemContractTest, CreatesExactlyOneLevel) {
   EXPECT_TRUE(fs->createDirectory("/x").ok());
   EXPECT_TRUE(std::filesystem::is_directory(host("/x")));

@@ -76,6 +76,11 @@ class KillingFileSystem final : public FileSystemWrapper {
     count();
     return target().lockFile(path);
   }
+  std::vector<StatusOr<FileAttributes>> attributesOfItemsInDirectory(
+      const std::string& folder, const std::vector<std::string>& names) override {
+    count();
+    return target().attributesOfItemsInDirectory(folder, names);
+  }
 
  private:
   void count() {
