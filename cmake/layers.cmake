@@ -28,7 +28,7 @@ function(velmora_tests name)
     VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELMORA_VERSION="${PROJECT_VERSION}"
     VELMORA_BINARY="$<TARGET_FILE:velmora>")
-  if(name STREQUAL "cli" OR name STREQUAL "web")
+  if(name STREQUAL "cli" OR name STREQUAL "web" OR name STREQUAL "ssh")
     add_dependencies(${name}_tests velmora)
   endif()
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

@@ -22,7 +22,8 @@ _velmora() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
   local commands="list backup restore rename delete diff prune"
-  local everywhere="--root --demo --reset --restart-command --bundle --help --version"
+  local everywhere="--root --demo --reset --device --accept-new-host-key --identity --ssh-config
+    --restart-command --bundle --help --version"
   COMPREPLY=()
 
   case $prev in
@@ -30,7 +31,7 @@ _velmora() {
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return
       ;;
-    --script)
+    --script | --identity | --ssh-config)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
@@ -46,7 +47,7 @@ _velmora() {
       mapfile -t COMPREPLY < <(compgen -W "time name disk" -- "$cur")
       return
       ;;
-    --listen | --name | --keep) return ;;
+    --listen | --name | --keep | --device) return ;;
   esac
 
   # The command and how many operands it has so far, skipping options and their values.
@@ -55,7 +56,7 @@ _velmora() {
     word=${COMP_WORDS[i]}
     case $word in
       --root | --bundle | --script | --restart-command | --kind | --sort | --listen | --name | \
-        --keep) ((i++)) ;;
+        --keep | --device | --identity | --ssh-config) ((i++)) ;;
       -*) ;;
       *)
         if [[ -z $command ]]; then
@@ -91,6 +92,8 @@ _velmora() {
     restore | delete | diff | rename) ((operands == 0)) || return ;;
     *) return ;;
   esac
+  # A handset over SSH is not logged in to for a completion.
+  [[ " ${COMP_WORDS[*]} " == *" --device"* ]] && return
   local -a device names
   mapfile -t device < <(_velmora_device)
   mapfile -t names < <("${COMP_WORDS[0]}" "${device[@]}" list --sort name 2>/dev/null)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 
 #include "app/velmora_main.h"
@@ -18,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/device.h"
 #include "platform/ns_log.h"
+#include "platform/ssh_device.h"
 #include "store/backup_root_watch.h"
 #include "store/backup_store.h"
 #include "toolkit/ns_bundle.h"
@@ -69,8 +71,38 @@ bool isSampleDevice(const CommandLineOptions& options, std::string root) {
   return !demoDevicePath().empty() && root == demoDevicePath();
 }
 
+// The device the options name, and whether its connection has gone (never, for a local one).
+struct OpenedDevice {
+  Device device;
+  std::function<bool()> connectionLost = [] { return false; };
+};
+
+// A handset over SSH: connected, trusted and logged in before anything is shown, secrets
+// asked on the terminal.
+std::optional<OpenedDevice> openSshDevice(const CommandLineOptions& options,
+                                          const std::string& address) {
+  StatusOr<SshDevice> device = makeSshDevice({.address = address,
+                                              .acceptNewHostKey = options.acceptNewHostKey,
+                                              .identityFile = options.identity,
+                                              .configFile = options.sshConfig});
+  if (!device.ok()) {
+    std::cerr << "velmora: " << device.status().message() << '\n';
+    return std::nullopt;
+  }
+  return OpenedDevice{std::move(device->device), std::move(device->connectionLost)};
+}
+
 // The device the options name; none after a message when it cannot be used.
-std::optional<Device> openDevice(const CommandLineOptions& options) {
+std::optional<OpenedDevice> openDevice(const CommandLineOptions& options) {
+  if (!options.root && !options.demo) {
+    if (auto address = options.device ? options.device : environment("VELMORA_DEVICE")) {
+      return openSshDevice(options, *address);
+    }
+  }
+  if (options.acceptNewHostKey || options.identity || options.sshConfig) {
+    std::cerr << "velmora: --accept-new-host-key, --identity and --ssh-config need --device\n";
+    return std::nullopt;
+  }
   std::string root = options.root.value_or(environment("VELMORA_ROOT").value_or("/"));
   if (options.demo) {
     const auto demo = prepareDemoDevice(options.reset);
@@ -87,7 +119,7 @@ std::optional<Device> openDevice(const CommandLineOptions& options) {
     std::cerr << "velmora: the device root " << root << " is not a folder\n";
     return std::nullopt;
   }
-  return device;
+  return OpenedDevice{std::move(device)};
 }
 
 // Output that could not be written is a failure: it may be the only record of what was made.
@@ -105,17 +137,18 @@ int finishOutput(int status) {
 
 int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, int argc,
                    char** argv) {
-  auto device = openDevice(options);
-  if (!device) return 1;
+  auto opened = openDevice(options);
+  if (!opened) return 1;
+  const Device& device = opened->device;
   // On the sample device the restart is only said, unless the user names a command.
   SimulatedRestart simulated(systemClock());
-  const bool simulate = device->sample && !options.restartCommand;
-  BackupStore store({.fileSystem = *device->fileSystem,
+  const bool simulate = device.sample && !options.restartCommand;
+  BackupStore store({.fileSystem = *device.fileSystem,
                      .clock = systemClock(),
-                     .commandRunner = simulate ? simulated : *device->commandRunner,
+                     .commandRunner = simulate ? simulated : *device.commandRunner,
                      .restartCommand = options.restartCommand.value_or(kDefaultRestartCommand)});
   if (options.command != Subcommand::kNone) {
-    return runSubcommand(options, store, std::cout, std::cerr);
+    return runSubcommand(options, store, device.local ? "" : device.name, std::cout, std::cerr);
   }
 
   NSBundle::setMainBundlePath(applicationBundlePath(options.bundle));
@@ -139,10 +172,16 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   }
   WebOptions web = listen;
   web.open = options.open;
-  web.sidePanel = [&store, &simulated] {
-    return liveFilesPanel(store.fileManager(), simulated.lastRestart());
+  web.sidePanel = [&store, &simulated, &opened] {
+    nlohmann::json panel = liveFilesPanel(store.fileManager(), simulated.lastRestart());
+    const bool connected = !opened->connectionLost();
+    // Files that cannot be reached are not known to be absent.
+    if (!connected) panel["files"] = nlohmann::json::array();
+    panel["device"] = {
+        {"name", opened->device.name}, {"local", opened->device.local}, {"connected", connected}};
+    return panel;
   };
-  BackupRootWatch backups(*device->fileSystem);
+  BackupRootWatch backups(*device.fileSystem);
   web.contentsChanged = [&backups] { return backups.changed(); };
   return runWebFrontEnd(web, runApplication);
 }

@@ -62,6 +62,14 @@ const std::vector<OptionInfo>& knownOptions() {
   using S = Subcommand;
   static const std::vector<OptionInfo> options = {
       {"root", true, Scope::kEverywhere, S::kNone, [](O& o, const std::string& v) { o.root = v; }},
+      {"device", true, Scope::kEverywhere, S::kNone,
+       [](O& o, const std::string& v) { o.device = v; }},
+      {"accept-new-host-key", false, Scope::kEverywhere, S::kNone,
+       [](O& o, const std::string&) { o.acceptNewHostKey = true; }},
+      {"identity", true, Scope::kEverywhere, S::kNone,
+       [](O& o, const std::string& v) { o.identity = v; }},
+      {"ssh-config", true, Scope::kEverywhere, S::kNone,
+       [](O& o, const std::string& v) { o.sshConfig = v; }},
       {"demo", false, Scope::kEverywhere, S::kNone,
        [](O& o, const std::string&) { o.demo = true; }},
       {"reset", false, Scope::kEverywhere, S::kNone,
@@ -131,6 +139,7 @@ std::string validate(const CommandLineOptions& o, const std::vector<const Option
   }
   if (o.help || o.version) return {};
   if (o.root && o.demo) return "--root and --demo cannot be used together";
+  if (o.device && (o.root || o.demo)) return "--device cannot be used with --root or --demo";
   if (o.reset && !o.demo) return "--reset needs --demo";
   if (o.script && (o.listen || o.open)) return "--script cannot be used with --listen or --open";
   if (o.command == Subcommand::kNone) {
@@ -227,7 +236,8 @@ std::string subcommandName(Subcommand command) {
 }
 
 std::string usageText(Subcommand command) {
-  constexpr std::string_view kShared = "[--root DIR | --demo [--reset]] [--restart-command CMD]";
+  constexpr std::string_view kShared =
+      "[--root DIR | --device URL | --demo [--reset]] [--restart-command CMD]";
   if (const SubcommandInfo* info = findSubcommand(command)) {
     return "Usage: velmora " + std::string(kShared) + " " + std::string(info->synopsis) + "\n  " +
            std::string(info->summary) + "\n";
@@ -239,7 +249,7 @@ std::string usageText(Subcommand command) {
       " [--listen HOST:PORT] [--open]\n"
       "      Serves the screen as a web page (127.0.0.1 and a free port by default) and\n"
       "      prints its address.\n"
-      "  velmora [--root DIR | --demo [--reset]] --script FILE|-\n"
+      "  velmora [--root DIR | --device URL | --demo [--reset]] --script FILE|-\n"
       "      Drives the screen from a script file or standard input.\n"
       "  velmora " +
       std::string(kShared) +
@@ -253,6 +263,12 @@ std::string usageText(Subcommand command) {
       "Options:\n"
       "  --root DIR             the device root; handset paths lie under it\n"
       "                         (default: $VELMORA_ROOT, else /)\n"
+      "  --device ssh://[USER@]HOST[:PORT][/ROOT]\n"
+      "                         a handset over SSH, ROOT its device root (default:\n"
+      "                         $VELMORA_DEVICE; USER root, PORT 22, ROOT /)\n"
+      "  --accept-new-host-key  record an unknown handset's host key in ~/.ssh/known_hosts\n"
+      "  --identity FILE        the SSH key to try first\n"
+      "  --ssh-config FILE      Host aliases (default: ~/.ssh/config)\n"
       "  --demo                 use the sample device in $XDG_DATA_HOME/velmora/demo-device\n"
       "                         (else ~/.local/share/velmora/demo-device), made at first use\n"
       "  --reset                with --demo: make the sample device afresh\n"

@@ -17,6 +17,11 @@ enum class ListOrder { kTime, kName, kDisk };
 struct CommandLineOptions {
   // Every mode.
   std::optional<std::string> root;
+  // A handset over SSH instead of a root here, and how to trust and reach it.
+  std::optional<std::string> device;
+  bool acceptNewHostKey = false;
+  std::optional<std::string> identity;
+  std::optional<std::string> sshConfig;
   bool demo = false;
   bool reset = false;
   std::optional<std::string> restartCommand;

@@ -11,13 +11,19 @@
 namespace velmora {
 
 // What each subcommand gets: its options, the device's store, its output, and the refusals
-// they share. A refusal is one line on the error stream, "velmora: COMMAND "NAME": REASON",
-// and exit status 1.
+// they share. A refusal is one line on the error stream, "velmora: COMMAND "NAME": REASON"
+// ("... "NAME" on root@phone.local:22: REASON" on a device that is not local), and exit
+// status 1.
 class SubcommandContext final {
  public:
-  SubcommandContext(const CommandLineOptions& options, BackupStore& store, std::ostream& out,
-                    std::ostream& err)
-      : options(options), store(store), files(store.fileManager()), out(out), err_(err) {}
+  SubcommandContext(const CommandLineOptions& options, BackupStore& store, std::string device,
+                    std::ostream& out, std::ostream& err)
+      : options(options),
+        store(store),
+        files(store.fileManager()),
+        out(out),
+        device_(std::move(device)),
+        err_(err) {}
 
   // Returns the exit status 1; without a subject the line names no backup.
   int refuse(std::optional<std::string_view> subject, std::string_view reason) const;
@@ -36,6 +42,7 @@ class SubcommandContext final {
   std::ostream& out;
 
  private:
+  std::string device_;
   std::ostream& err_;
 };
 

@@ -29,6 +29,7 @@ void SubcommandContext::warn(std::optional<std::string_view> subject,
                              std::string_view reason) const {
   err_ << "velmora: " << subcommandName(options.command);
   if (subject) err_ << " " << quoted(*subject);
+  if (!device_.empty()) err_ << " on " << device_;
   err_ << ": " << terminalText(reason) << '\n';
 }
 
@@ -68,9 +69,9 @@ bool SubcommandContext::newNameUsable(const std::string& name) const {
   return true;
 }
 
-int runSubcommand(const CommandLineOptions& options, BackupStore& store, std::ostream& out,
-                  std::ostream& err) {
-  const SubcommandContext context(options, store, out, err);
+int runSubcommand(const CommandLineOptions& options, BackupStore& store, const std::string& device,
+                  std::ostream& out, std::ostream& err) {
+  const SubcommandContext context(options, store, device, out, err);
   // What a stopped run left is mended before a change, which waits until that has worked.
   if (changesTheStore(options.command)) {
     const RecoveryResult recovered = store.recoverInterruptedWork();

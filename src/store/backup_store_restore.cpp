@@ -174,7 +174,11 @@ Status BackupStore::rollBack(const RestoreJournal& journal) {
   for (const RestoreJournal::Entry& planned : journal.entries) {
     const std::string live(planned.file->livePath);
     const std::string temporary = restoringPath(*planned.file);
-    if (Status cleared = clearAway(temporary); !cleared.ok()) return cleared;
+    const auto notPutBack = [&](const Status& status) {
+      return status.prefixed("could not put back " + live + " (its previous copy is in " +
+                             journal.safetyFolderPath + ")");
+    };
+    if (Status cleared = clearAway(temporary); !cleared.ok()) return notPutBack(cleared);
     Status back;
     if (planned.saved) {
       back = files_.copyFileAtPath(copyPath(journal.safetyFolderPath, *planned.file), temporary,
@@ -187,8 +191,7 @@ Status BackupStore::rollBack(const RestoreJournal& journal) {
     if (back.ok()) back = files_.syncDirectoryAtPath(parentPath(live));
     if (!back.ok()) {
       files_.removeItemAtPath(temporary).ignore();
-      return back.prefixed("could not put back " + live + " (its previous copy is in " +
-                           journal.safetyFolderPath + ")");
+      return notPutBack(back);
     }
   }
   if (Status done = files_.removeItemAtPath(restoreJournalPath()); !done.ok()) return done;

@@ -27,8 +27,8 @@ expect_eq "commands" "$(offered velmora '')" "$(lines list backup restore rename
 expect_eq "a command's start" "$(offered velmora --root "$device" re)" "$(lines restore rename)"
 expect_eq "--sort" "$(offered velmora list --sort '')" "$(lines time name disk)"
 expect_eq "--kind" "$(offered velmora backup --kind h)" "home-screen"
-expect_eq "list's options" "$(offered velmora list --s)" "--sort"
-expect_eq "prune's options" "$(offered velmora prune --d)" "$(lines --demo --dry-run)"
+expect_eq "list's options" "$(offered velmora list --so)" "--sort"
+expect_eq "prune's options" "$(offered velmora prune --d)" "$(lines --demo --device --dry-run)"
 expect_eq "backup names" "$(offered velmora --root "$device" restore '')" \
   "$(lines 'Before\ theme' Old)"
 expect_eq "backup names" "$(offered velmora diff --root="$device" B)" 'Before\ theme'

@@ -20,7 +20,7 @@ expect_eq "commands" "$(offered 'velmora ')" \
   "$(lines backup delete diff list prune rename restore)"
 expect_eq "--sort" "$(offered 'velmora list --sort ')" "$(lines disk name time)"
 expect_eq "--kind" "$(offered 'velmora backup --kind ')" "$(lines all home-screen stacks)"
-expect_eq "prune's options" "$(offered 'velmora prune --d')" "$(lines --demo --dry-run)"
+expect_eq "prune's options" "$(offered 'velmora prune --d')" "$(lines --demo --device --dry-run)"
 expect_eq "backup names" "$(offered "velmora --root $scratch/device restore ")" \
   "$(lines 'Before theme' Old)"
 expect_eq "rename's new name" "$(offered "velmora --root $scratch/device rename Old ")" ""

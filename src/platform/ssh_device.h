@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/device.h"
+#include "platform/ssh_secret_prompt.h"
+#include "platform/status.h"
+
+namespace velmora {
+
+// How to reach a handset over SSH: the `ssh://[USER@]HOST[:PORT][/ROOT]` address and the
+// trust and login choices that go with it.
+struct SshDeviceOptions {
+  std::string address;
+  bool acceptNewHostKey = false;
+  std::optional<std::string> identityFile = std::nullopt;
+  std::optional<std::string> configFile = std::nullopt;
+  // Asks for passphrases and passwords; the terminal when unset.
+  std::shared_ptr<SecretPrompt> prompt = nullptr;
+};
+
+// A handset reached over one SSH session, opened now: files over its SFTP channel under
+// ROOT, commands in its exec channels, named "USER@HOST:PORT". `connectionLost` says, from
+// any thread, whether the session has gone since.
+struct SshDevice {
+  Device device;
+  std::function<bool()> connectionLost;
+};
+StatusOr<SshDevice> makeSshDevice(const SshDeviceOptions& options);
+
+}  // namespace velmora

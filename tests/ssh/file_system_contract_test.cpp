@@ -1,0 +1,260 @@
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/file_system.h"
+#include "ssh/ssh_device_fixture.h"
+
+namespace velmora::testing {
+namespace {
+
+using ::testing::UnorderedElementsAre;
+
+enum class Over { kLocalRoot, kSsh };
+
+std::string readHost(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<absent>";
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string readAll(ReadableFile& file) {
+  std::string contents;
+  char buffer[10000];
+  for (;;) {
+    StatusOr<std::size_t> got = file.read(buffer, sizeof buffer);
+    if (!got.ok() || *got == 0) return contents;
+    contents.append(buffer, *got);
+  }
+}
+
+// The same cases over a device root on this machine and over the SSH device with that root,
+// so that the two behave alike.
+class FileSystemContractTest : public SshDeviceTest, public ::testing::WithParamInterface<Over> {
+ protected:
+  void SetUp() override {
+    SshDeviceTest::SetUp();
+    if (GetParam() == Over::kLocalRoot) {
+      fs = makeDeviceFileSystem(server.deviceRoot().string());
+      return;
+    }
+    StatusOr<SshDevice> device = connect();
+    ASSERT_TRUE(device.ok()) << device.status().toString();
+    fs = device->device.fileSystem;
+  }
+
+  std::filesystem::path host(const std::string& path) const {
+    return server.deviceRoot() / std::filesystem::path(path).relative_path();
+  }
+  void write(const std::string& path, const std::string& contents) const {
+    std::ofstream(host(path), std::ios::binary) << contents;
+  }
+  void link(const std::string& path, const std::string& target) const {
+    std::filesystem::create_symlink(target, host(path));
+  }
+  // Every name under "outside" with its contents.
+  std::string outsideSnapshot() const {
+    std::ostringstream snapshot;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(server.outside())) {
+      snapshot << entry.path().string() << "=" << readHost(entry.path()) << "\n";
+    }
+    return snapshot.str();
+  }
+
+  std::shared_ptr<FileSystem> fs;
+};
+
+TEST_P(FileSystemContractTest, ListsAndDescribesWithoutFollowingLinks) {
+  write("/a", "12345");
+  std::filesystem::create_directory(host("/d"));
+  link("/l", "a");
+  ::chmod(host("/a").c_str(), 0640);
+
+  StatusOr<std::vector<std::string>> names = fs->contentsOfDirectory("/");
+  ASSERT_TRUE(names.ok()) << names.status().toString();
+  EXPECT_THAT(*names, UnorderedElementsAre("a", "d", "l"));
+
+  StatusOr<FileAttributes> file = fs->attributesOfItem("/a");
+  ASSERT_TRUE(file.ok()) << file.status().toString();
+  struct stat info {};
+  ::stat(host("/a").c_str(), &info);
+  EXPECT_EQ(file->type, FileType::kRegular);
+  EXPECT_EQ(file->size, 5u);
+  EXPECT_EQ(file->permissions, 0640u);
+  EXPECT_EQ(file->owner, info.st_uid);
+  EXPECT_EQ(file->group, info.st_gid);
+  EXPECT_EQ(file->modificationTime.seconds, info.st_mtim.tv_sec);
+  EXPECT_EQ(fs->attributesOfItem("/d")->type, FileType::kDirectory);
+  EXPECT_EQ(fs->attributesOfItem("/l")->type, FileType::kSymbolicLink);
+
+  EXPECT_TRUE(fs->attributesOfItem("/missing").status().isNotFound());
+  EXPECT_TRUE(fs->contentsOfDirectory("/missing").status().isNotFound());
+  EXPECT_TRUE(fs->contentsOfDirectory("/a").status().isIOError());
+}
+
+TEST_P(FileSystemContractTest, DescribesManyNamesOfOneFolderInTheirOrder) {
+  std::filesystem::create_directories(host("/d/sub"));
+  write("/d/a", "123");
+  write("/d/sub/b", "12");
+  link("/d/l", "a");
+  link("/d/out", "../../../outside");
+  std::ofstream(server.outside() / "b") << "outside";
+
+  const std::vector<StatusOr<FileAttributes>> found =
+      fs->attributesOfItemsInDirectory("/d", {"a", "sub/b", "l", "missing", "sub", "out/b"});
+  ASSERT_EQ(found.size(), 6u);
+  ASSERT_TRUE(found[0].ok()) << found[0].status().toString();
+  EXPECT_EQ(found[0]->size, 3u);
+  ASSERT_TRUE(found[1].ok()) << found[1].status().toString();
+  EXPECT_EQ(found[1]->size, 2u);
+  EXPECT_EQ(found[2]->type, FileType::kSymbolicLink);
+  EXPECT_TRUE(found[3].status().isNotFound());
+  EXPECT_EQ(found[4]->type, FileType::kDirectory);
+  EXPECT_TRUE(found[5].status().isNotFound()) << "no name leads out of the root";
+  for (const auto& result : fs->attributesOfItemsInDirectory("/missing", {"a"})) {
+    EXPECT_TRUE(result.status().isNotFound());
+  }
+}
+
+TEST_P(FileSystemContractTest, CreatesExactlyOneLevel) {
+  EXPECT_TRUE(fs->createDirectory("/x").ok());
+  EXPECT_TRUE(std::filesystem::is_directory(host("/x")));
+  EXPECT_TRUE(fs->createDirectory("/x").isAlreadyExists());
+  EXPECT_TRUE(fs->createDirectory("/missing/y").isNotFound());
+}
+
+TEST_P(FileSystemContractTest, ReadsRegularFilesOnlyAndFollowsALastLink) {
+  std::string big(100000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+  write("/big", big);
+  link("/to-big", "/big");
+  std::filesystem::create_directory(host("/d"));
+  ::mkfifo(host("/pipe").c_str(), 0600);
+
+  for (const char* path : {"/big", "/to-big"}) {
+    StatusOr<std::unique_ptr<ReadableFile>> file = fs->openForReading(path);
+    ASSERT_TRUE(file.ok()) << path << ": " << file.status().toString();
+    EXPECT_EQ((*file)->attributes().type, FileType::kRegular) << path;
+    EXPECT_EQ((*file)->attributes().size, big.size()) << path;
+    EXPECT_EQ(readAll(**file), big) << path;
+  }
+  EXPECT_TRUE(fs->openForReading("/missing").status().isNotFound());
+  EXPECT_TRUE(fs->openForReading("/d").status().isIOError());
+  // A pipe is refused at once rather than waited on.
+  EXPECT_TRUE(fs->openForReading("/pipe").status().isIOError());
+}
+
+TEST_P(FileSystemContractTest, WritesNewFilesOnlyWithThePermissionsAsked) {
+  std::string contents(70000, 'x');
+  StatusOr<std::unique_ptr<WritableFile>> file = fs->createFile(
+      "/new", NewFileOwnership{.permissions = 0640, .owner = std::nullopt, .group = std::nullopt});
+  ASSERT_TRUE(file.ok()) << file.status().toString();
+  EXPECT_TRUE((*file)->append(contents).ok());
+  EXPECT_TRUE((*file)->sync().ok());
+  EXPECT_TRUE((*file)->close().ok());
+  EXPECT_EQ(readHost(host("/new")), contents);
+  EXPECT_EQ(std::filesystem::status(host("/new")).permissions(),
+            static_cast<std::filesystem::perms>(0640));
+
+  EXPECT_TRUE(fs->createFile("/new", {}).status().isAlreadyExists());
+  EXPECT_EQ(readHost(host("/new")), contents);
+  // A link in the last place is never written through.
+  link("/dangling", "/target");
+  EXPECT_TRUE(fs->createFile("/dangling", {}).status().isAlreadyExists());
+  EXPECT_FALSE(std::filesystem::exists(host("/target")));
+  EXPECT_TRUE(fs->createFile("/missing/new", {}).status().isNotFound());
+}
+
+TEST_P(FileSystemContractTest, GivesANewFileTheOwnerAsked) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
+  StatusOr<std::unique_ptr<WritableFile>> file =
+      fs->createFile("/owned", {.permissions = 0600, .owner = 501, .group = 502});
+  ASSERT_TRUE(file.ok()) << file.status().toString();
+  EXPECT_TRUE((*file)->close().ok());
+  struct stat info {};
+  ASSERT_EQ(::stat(host("/owned").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 501u);
+  EXPECT_EQ(info.st_gid, 502u);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST_P(FileSystemContractTest, RenamesReplacingOnlyWhenAsked) {
+  write("/a", "A");
+  write("/b", "B");
+  std::filesystem::create_directory(host("/d"));
+  EXPECT_TRUE(fs->renameItem("/a", "/b", false).isAlreadyExists());
+  EXPECT_EQ(readHost(host("/a")), "A");
+  EXPECT_EQ(readHost(host("/b")), "B");
+  EXPECT_TRUE(fs->renameItem("/d", "/b", false).isAlreadyExists());
+
+  EXPECT_TRUE(fs->renameItem("/a", "/b", true).ok());
+  EXPECT_FALSE(std::filesystem::exists(host("/a")));
+  EXPECT_EQ(readHost(host("/b")), "A");
+  EXPECT_TRUE(fs->renameItem("/d", "/e", false).ok());
+  EXPECT_TRUE(std::filesystem::is_directory(host("/e")));
+  EXPECT_TRUE(fs->renameItem("/missing", "/f", false).isNotFound());
+}
+
+TEST_P(FileSystemContractTest, RemovesLinksNotTheirTargetsAndOnlyEmptyFolders) {
+  write("/a", "A");
+  link("/l", "a");
+  std::filesystem::create_directories(host("/full/inner"));
+  EXPECT_TRUE(fs->removeFile("/l").ok());
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(host("/l"))));
+  EXPECT_EQ(readHost(host("/a")), "A");
+  EXPECT_TRUE(fs->removeFile("/full").isIOError());
+  EXPECT_TRUE(fs->removeDirectory("/full").isAlreadyExists());
+  EXPECT_TRUE(fs->removeDirectory("/full/inner").ok());
+  EXPECT_TRUE(fs->removeDirectory("/full").ok());
+  EXPECT_TRUE(fs->removeFile("/missing").isNotFound());
+  EXPECT_TRUE(fs->removeDirectory("/missing").isNotFound());
+}
+
+TEST_P(FileSystemContractTest, SyncsFolders) {
+  std::filesystem::create_directory(host("/d"));
+  EXPECT_TRUE(fs->syncDirectory("/d").ok());
+  EXPECT_TRUE(fs->syncDirectory("/").ok());
+  EXPECT_TRUE(fs->syncDirectory("/missing").isNotFound());
+}
+
+TEST_P(FileSystemContractTest, LocksOneHolderAtATime) {
+  StatusOr<std::unique_ptr<FileLock>> held = fs->lockFile("/.lock");
+  ASSERT_TRUE(held.ok()) << held.status().toString();
+  EXPECT_TRUE(fs->lockFile("/.lock").status().isBusy());
+  held = Status::NotFound("the lock", "released");
+  EXPECT_TRUE(fs->lockFile("/.lock").ok());
+}
+
+TEST_P(FileSystemContractTest, NoLinkLeadsOutOfTheRoot) {
+  std::ofstream(server.outside() / "secret") << "secret";
+  link("/up", "../../outside");
+  link("/abs", server.outside().string());
+  link("/top", "..");
+  const std::string before = outsideSnapshot();
+
+  EXPECT_TRUE(fs->openForReading("/up/secret").status().isNotFound());
+  EXPECT_TRUE(fs->openForReading("/abs/secret").status().isNotFound());
+  EXPECT_TRUE(fs->attributesOfItem("/up/secret").status().isNotFound());
+  EXPECT_TRUE(fs->createFile("/up/new", {}).status().isNotFound());
+  EXPECT_TRUE(fs->createDirectory("/abs/new").isNotFound());
+  EXPECT_TRUE(fs->removeFile("/abs/secret").isNotFound());
+  EXPECT_TRUE(fs->renameItem("/top", "/abs/moved", false).isNotFound());
+  // ".." at the root stays at the root.
+  StatusOr<std::vector<std::string>> top = fs->contentsOfDirectory("/top");
+  ASSERT_TRUE(top.ok()) << top.status().toString();
+  EXPECT_THAT(*top, UnorderedElementsAre("up", "abs", "top"));
+  EXPECT_EQ(outsideSnapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, FileSystemContractTest,
+                         ::testing::Values(Over::kLocalRoot, Over::kSsh), [](const auto& info) {
+                           return info.param == Over::kSsh ? "Ssh" : "LocalRoot";
+                         });
+
+}  // namespace
+}  // namespace velmora::testing

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ssh_device.h"
+#include "ssh/ssh_server.h"
+
+namespace velmora::testing {
+
+// Answers each question with the next of its answers, and keeps the questions. With none
+// left it answers nothing, as a session without a terminal does; a test never reaches the
+// real terminal.
+class ScriptedPrompt final : public SecretPrompt {
+ public:
+  explicit ScriptedPrompt(std::vector<std::string> answers = {}) : answers_(std::move(answers)) {}
+  std::optional<std::string> ask(const std::string& prompt) override {
+    questions.push_back(prompt);
+    if (next_ >= answers_.size()) return std::nullopt;
+    return answers_[next_++];
+  }
+  std::vector<std::string> questions;
+
+ private:
+  std::vector<std::string> answers_;
+  size_t next_ = 0;
+};
+
+// A running server whose host key is trusted, and a way to reach it.
+class SshDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(server.startError(), "");
+    server.trustHostKey();
+  }
+
+  SshDeviceOptions optionsFor(std::string address = {}) const {
+    return {.address = address.empty() ? server.address() : std::move(address), .prompt = prompt};
+  }
+  StatusOr<SshDevice> connect() const { return makeSshDevice(optionsFor()); }
+
+  SshServer server;
+  std::shared_ptr<ScriptedPrompt> prompt = std::make_shared<ScriptedPrompt>();
+};
+
+}  // namespace velmora::testing
