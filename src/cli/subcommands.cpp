@@ -14,7 +14,8 @@ std::string quoted(std::string_view text) {
 }
 
 bool changesTheStore(Subcommand command) {
-  return command != Subcommand::kList && command != Subcommand::kDiff;
+  return command != Subcommand::kList && command != Subcommand::kShow &&
+         command != Subcommand::kDiff && command != Subcommand::kVerify;
 }
 
 }  // namespace
@@ -79,6 +80,8 @@ int runSubcommand(const CommandLineOptions& options, BackupStore& store, std::os
   switch (options.command) {
     case Subcommand::kList:
       return runList(context);
+    case Subcommand::kShow:
+      return runShow(context);
     case Subcommand::kBackup:
       return runBackup(context);
     case Subcommand::kRestore:
@@ -89,6 +92,8 @@ int runSubcommand(const CommandLineOptions& options, BackupStore& store, std::os
       return runDelete(context);
     case Subcommand::kDiff:
       return runDiff(context);
+    case Subcommand::kVerify:
+      return runVerify(context);
     case Subcommand::kPrune:
       return runPrune(context);
     case Subcommand::kNone:
