@@ -12,6 +12,7 @@
 #include "cli/command_line_options.h"
 #include "cli/demo_device.h"
 #include "cli/live_files_panel.h"
+#include "cli/preview_panel.h"
 #include "cli/script_runner.h"
 #include "cli/simulated_restart.h"
 #include "cli/subcommands.h"
@@ -140,7 +141,10 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   WebOptions web = listen;
   web.open = options.open;
   web.sidePanel = [&store, &simulated] {
-    return liveFilesPanel(store.fileManager(), simulated.lastRestart());
+    nlohmann::json panel = liveFilesPanel(store.fileManager(), simulated.lastRestart());
+    if (auto preview = restorePreviewPanel(store.fileManager(), UIApplication::sharedApplication()))
+      panel["preview"] = std::move(*preview);
+    return panel;
   };
   BackupRootWatch backups(*device->fileSystem);
   web.contentsChanged = [&backups] { return backups.changed(); };

@@ -40,15 +40,8 @@ class GridWriter final {
  public:
   explicit GridWriter(const BackupPreview& preview) : preview_(preview) {}
 
-  // The app's label; without one, the last part of its identifier, which the list of apps
-  // not installed then gives whole.
   std::string appText(const std::string& app) const {
-    const auto found = preview_.installed.apps.find(app);
-    std::string name = found != preview_.installed.apps.end() && !found->second.label.empty()
-                           ? found->second.label
-                           : app.substr(app.rfind('.') + 1);
-    if (name.empty()) name = app;
-    name = terminalText(name);
+    const std::string name = terminalText(shownName(preview_.installed, app));
     return preview_.installed.contains(app) ? name : "!" + name;
   }
 
@@ -107,6 +100,15 @@ std::string listText(const std::vector<std::string>& apps, const GridWriter& wri
 }
 
 }  // namespace
+
+std::string shownName(const InstalledApps& installed, const std::string& app) {
+  if (const auto found = installed.apps.find(app);
+      found != installed.apps.end() && !found->second.label.empty()) {
+    return found->second.label;
+  }
+  const std::string last = app.substr(app.rfind('.') + 1);
+  return last.empty() ? app : last;
+}
 
 std::string layoutGridText(const BackupPreview& preview) {
   std::string text;

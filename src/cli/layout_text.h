@@ -10,6 +10,10 @@ namespace velmora {
 // A backup's preview as a terminal shows it. Every name passes through terminalText, so no
 // label or identifier read from a file reaches the terminal as a control sequence. Pure.
 
+// The name a person knows an app by: its label where the installed apps give one, else the
+// last part of its identifier (the whole identifier is in the list of apps not installed).
+std::string shownName(const InstalledApps& installed, const std::string& app);
+
 // The pages and the dock as grids of four columns, labels where the installed apps give them
 // (an app not installed marked "!", a folder as "[NAME]" with its apps on a line below the
 // grid), then the apps not installed and the stack entries file's verdict. A layout that is
