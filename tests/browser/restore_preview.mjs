@@ -34,7 +34,7 @@ await runTest('restore_preview', async ({ shots, atEnd }) => {
   assert.equal(await preview.isHidden(), true);
   const rowsBefore = await rows();
 
-  await tap('Old handset');
+  await tap('Old handset', { modal: true });
   await page.getByText('Are you sure you want to restore to backup?').waitFor();
   await preview.waitFor();
   assert.equal(await preview.locator('.preview-name').textContent(), 'Old handset');
@@ -58,13 +58,13 @@ await runTest('restore_preview', async ({ shots, atEnd }) => {
   assert.equal(await pages.nth(1).locator('.icon').first().textContent(), 'N');
   await shot('restore-confirmation-with-preview');
 
-  await tap('Cancel');
+  await tap('Cancel', { modal: false });
   await preview.waitFor({ state: 'hidden' });
   // The handset's own screen draws nothing of it.
   assert.deepEqual(await rows(), rowsBefore);
   assert.equal(await page.locator('#screen .tile, #screen .preview-name').count(), 0);
 
-  await tap('Games folder');
+  await tap('Games folder', { modal: true });
   await preview.locator('.preview-name', { hasText: 'Games folder' }).waitFor();
   const folder = preview.locator('.icon.folder');
   assert.equal(await folder.count(), 1);
@@ -72,15 +72,15 @@ await runTest('restore_preview', async ({ shots, atEnd }) => {
   assert.equal(await preview.locator('.tile:has(.folder) .label').textContent(), 'Games');
   assert.equal(await preview.locator('.missing').count(), 0);
   await shot('games-folder-preview');
-  await tap('Cancel');
+  await tap('Cancel', { modal: false });
 
-  await tap('Damaged');
+  await tap('Damaged', { modal: true });
   await preview.locator('.preview-name', { hasText: 'Damaged' }).waitFor();
   const problem = preview.locator('.preview-problem');
   assert.match(await problem.textContent(), /^not a property list: /);
   assert.equal(await problem.evaluate((p) => getComputedStyle(p).color), 'rgb(255, 107, 94)');
   assert.equal(await preview.locator('.tile').count(), 0);
   await shot('damaged-preview');
-  await tap('Cancel');
+  await tap('Cancel', { modal: false });
   await preview.waitFor({ state: 'hidden' });
 });
