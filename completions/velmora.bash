@@ -21,7 +21,7 @@ _velmora_device() {
 _velmora() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="list backup restore rename delete diff prune"
+  local commands="list show backup restore rename delete diff verify prune"
   local everywhere="--root --demo --reset --device --accept-new-host-key --identity --ssh-config
     --restart-command --bundle --help --version"
   COMPREPLY=()
@@ -74,7 +74,8 @@ _velmora() {
       "") options="$everywhere --script --listen --open" ;;
       list) options="$everywhere --long --json --sort" ;;
       backup) options="$everywhere --kind --name" ;;
-      restore) options="$everywhere --no-restart" ;;
+      show | diff) options="$everywhere --json" ;;
+      restore) options="$everywhere --no-restart --force" ;;
       prune) options="$everywhere --keep --dry-run" ;;
       *) options=$everywhere ;;
     esac
@@ -87,9 +88,11 @@ _velmora() {
     return
   fi
 
-  # A backup NAME: the one operand of restore, delete and diff, the first of rename.
+  # A backup NAME: the one operand of show, restore, delete and diff, the first of rename, any
+  # of verify.
   case $command in
-    restore | delete | diff | rename) ((operands == 0)) || return ;;
+    show | restore | delete | diff | rename) ((operands == 0)) || return ;;
+    verify) ;;
     *) return ;;
   esac
   # A handset over SSH is not logged in to for a completion.

@@ -1,3 +1,4 @@
+#include "cli/backup_checks.h"
 #include "cli/subcommand_context.h"
 #include "cli/terminal_text.h"
 #include "platform/ns_string.h"
@@ -20,6 +21,33 @@ BackupKind kindOf(const std::optional<std::string>& text) {
 
 std::string backupNameOfPath(const std::string& path) {
   return backupNameOfEntry(lastPathComponent(path));
+}
+
+std::string listed(const std::vector<std::string>& items, std::string_view separator) {
+  std::string text;
+  for (const std::string& item : items) {
+    text += (text.empty() ? "" : std::string(separator)) + item;
+  }
+  return text;
+}
+
+// A damaged copy put in place would leave the home screen with nothing it can read, so it
+// needs --force; apps not installed only deserve a warning, as the person may reinstall them.
+bool restoreAllowed(const SubcommandContext& context, const std::string& name,
+                    const std::string& entry) {
+  const BackupPreview preview = previewBackup(context.files, entry);
+  if (const auto problems = malformedCopies(preview); !problems.empty() && !context.options.force) {
+    context.refuse(name, listed(problems, "; ") + "; --force restores it anyway");
+    return false;
+  }
+  if (preview.notInstalled && !preview.notInstalled->empty()) {
+    const size_t count = preview.notInstalled->size();
+    context.warn(name, "it places " + std::to_string(count) +
+                           (count == 1 ? " app that is" : " apps that are") + " not installed (" +
+                           listed(*preview.notInstalled, ", ") +
+                           "); the home screen may be slow until they are installed again");
+  }
+  return true;
 }
 
 }  // namespace
@@ -49,7 +77,7 @@ int runBackup(const SubcommandContext& context) {
 int runRestore(const SubcommandContext& context) {
   const std::string& name = context.options.operands[0];
   const auto entry = context.existingEntry(name);
-  if (!entry) return 1;
+  if (!entry || !restoreAllowed(context, name, *entry)) return 1;
   const RestoreBackupResult result = context.store.restoreBackup(*entry);
   if (!result.status.ok()) return context.refuse(name, result.status.message());
   if (!result.safetyFolderPath.empty()) {

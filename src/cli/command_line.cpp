@@ -13,6 +13,7 @@
 #include "cli/command_line_options.h"
 #include "cli/demo_device.h"
 #include "cli/live_files_panel.h"
+#include "cli/preview_panel.h"
 #include "cli/script_runner.h"
 #include "cli/simulated_restart.h"
 #include "cli/subcommands.h"
@@ -179,6 +180,8 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
     if (!connected) panel["files"] = nlohmann::json::array();
     panel["device"] = {
         {"name", opened->device.name}, {"local", opened->device.local}, {"connected", connected}};
+    if (auto preview = restorePreviewPanel(store.fileManager(), UIApplication::sharedApplication()))
+      panel["preview"] = std::move(*preview);
     return panel;
   };
   BackupRootWatch backups(*device.fileSystem);

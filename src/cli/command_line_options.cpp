@@ -11,6 +11,9 @@ namespace velmora {
 
 namespace {
 
+// The operand count of a command that takes any number of names.
+constexpr size_t kAnyOperands = std::numeric_limits<size_t>::max();
+
 struct SubcommandInfo {
   Subcommand command;
   std::string_view name;
@@ -19,23 +22,34 @@ struct SubcommandInfo {
   std::string_view summary;
 };
 
-constexpr std::array<SubcommandInfo, 7> kSubcommands = {{
+constexpr std::array<SubcommandInfo, 9> kSubcommands = {{
     {Subcommand::kList, "list", 0, "list [--long] [--json] [--sort time|name|disk]",
      "Prints the backups one name a line, oldest first; --sort name orders them by name and\n"
      "  --sort disk as the file system lists them (the screen's order). --long adds the\n"
      "  modification time and the live files each holds with their sizes; --json prints a\n"
      "  JSON array in the same order."},
+    {Subcommand::kShow, "show", 1, "show NAME [--json]",
+     "Draws the backup's home-screen pages and dock as grids of four columns, with the\n"
+     "  apps' labels where they are known, then lists the apps it places that are not\n"
+     "  installed; --json prints the layout as JSON."},
     {Subcommand::kBackup, "backup", 0, "backup [--kind all|home-screen|stacks] [--name NAME]",
      "Backs up the live files of the kind (default all) under NAME, or else under the\n"
      "  date stamp, and prints the name of the backup made."},
-    {Subcommand::kRestore, "restore", 1, "restore NAME [--no-restart]",
+    {Subcommand::kRestore, "restore", 1, "restore NAME [--no-restart] [--force]",
      "Saves the live files into a new safety backup, puts the backup's copies in their\n"
      "  place, restarts the home screen unless --no-restart, and prints the safety backup's\n"
-     "  name."},
+     "  name. A backup whose copies are not well-formed property lists is refused unless\n"
+     "  --force; one that places apps not installed is restored with a warning."},
     {Subcommand::kRename, "rename", 2, "rename NAME NEW", "Gives the backup NAME the name NEW."},
     {Subcommand::kDelete, "delete", 1, "delete NAME", "Deletes the backup NAME with its copies."},
-    {Subcommand::kDiff, "diff", 1, "diff NAME",
-     "Tells for each live file whether the backup's copy is the same, differs or is absent."},
+    {Subcommand::kDiff, "diff", 1, "diff NAME [--json]",
+     "Tells for each live file whether the backup's copy is the same, differs or is absent,\n"
+     "  then how the backup's layout differs from the live one: apps in other places, apps\n"
+     "  only in one of them, apps not installed. --json prints both as JSON."},
+    {Subcommand::kVerify, "verify", kAnyOperands, "verify [NAME...]",
+     "Checks that each copy of the backups named (all of them when none is named) is a\n"
+     "  well-formed property list and that the layout is one velmora reads; prints a line\n"
+     "  a backup and exits 1 when any fails."},
     {Subcommand::kPrune, "prune", 0, "prune --keep N [--dry-run]",
      "Deletes all but the newest N safety backups (names beginning BACKUP_) by modification\n"
      "  time and prints their names; --dry-run only prints them."},
@@ -53,7 +67,7 @@ struct OptionInfo {
   std::string_view name;
   bool takesValue;
   Scope scope;
-  Subcommand command;  // for Scope::kSubcommand
+  std::vector<Subcommand> commands;  // for Scope::kSubcommand
   std::function<void(CommandLineOptions&, const std::string&)> set;
 };
 
@@ -61,46 +75,84 @@ const std::vector<OptionInfo>& knownOptions() {
   using O = CommandLineOptions;
   using S = Subcommand;
   static const std::vector<OptionInfo> options = {
-      {"root", true, Scope::kEverywhere, S::kNone, [](O& o, const std::string& v) { o.root = v; }},
-      {"device", true, Scope::kEverywhere, S::kNone,
-       [](O& o, const std::string& v) { o.device = v; }},
-      {"accept-new-host-key", false, Scope::kEverywhere, S::kNone,
+      {"root", true, Scope::kEverywhere, {}, [](O& o, const std::string& v) { o.root = v; }},
+      {"device", true, Scope::kEverywhere, {}, [](O& o, const std::string& v) { o.device = v; }},
+      {"accept-new-host-key",
+       false,
+       Scope::kEverywhere,
+       {},
        [](O& o, const std::string&) { o.acceptNewHostKey = true; }},
-      {"identity", true, Scope::kEverywhere, S::kNone,
+      {"identity",
+       true,
+       Scope::kEverywhere,
+       {},
        [](O& o, const std::string& v) { o.identity = v; }},
-      {"ssh-config", true, Scope::kEverywhere, S::kNone,
+      {"ssh-config",
+       true,
+       Scope::kEverywhere,
+       {},
        [](O& o, const std::string& v) { o.sshConfig = v; }},
-      {"demo", false, Scope::kEverywhere, S::kNone,
-       [](O& o, const std::string&) { o.demo = true; }},
-      {"reset", false, Scope::kEverywhere, S::kNone,
-       [](O& o, const std::string&) { o.reset = true; }},
-      {"restart-command", true, Scope::kEverywhere, S::kNone,
+      {"demo", false, Scope::kEverywhere, {}, [](O& o, const std::string&) { o.demo = true; }},
+      {"reset", false, Scope::kEverywhere, {}, [](O& o, const std::string&) { o.reset = true; }},
+      {"restart-command",
+       true,
+       Scope::kEverywhere,
+       {},
        [](O& o, const std::string& v) { o.restartCommand = v; }},
-      {"bundle", true, Scope::kEverywhere, S::kNone,
-       [](O& o, const std::string& v) { o.bundle = v; }},
-      {"help", false, Scope::kEverywhere, S::kNone,
-       [](O& o, const std::string&) { o.help = true; }},
-      {"version", false, Scope::kEverywhere, S::kNone,
+      {"bundle", true, Scope::kEverywhere, {}, [](O& o, const std::string& v) { o.bundle = v; }},
+      {"help", false, Scope::kEverywhere, {}, [](O& o, const std::string&) { o.help = true; }},
+      {"version",
+       false,
+       Scope::kEverywhere,
+       {},
        [](O& o, const std::string&) { o.version = true; }},
-      {"script", true, Scope::kScreenOnly, S::kNone,
-       [](O& o, const std::string& v) { o.script = v; }},
-      {"listen", true, Scope::kScreenOnly, S::kNone,
-       [](O& o, const std::string& v) { o.listen = v; }},
-      {"open", false, Scope::kScreenOnly, S::kNone,
-       [](O& o, const std::string&) { o.open = true; }},
-      {"long", false, Scope::kSubcommand, S::kList,
+      {"script", true, Scope::kScreenOnly, {}, [](O& o, const std::string& v) { o.script = v; }},
+      {"listen", true, Scope::kScreenOnly, {}, [](O& o, const std::string& v) { o.listen = v; }},
+      {"open", false, Scope::kScreenOnly, {}, [](O& o, const std::string&) { o.open = true; }},
+      {"long",
+       false,
+       Scope::kSubcommand,
+       {S::kList},
        [](O& o, const std::string&) { o.longListing = true; }},
-      {"json", false, Scope::kSubcommand, S::kList,
+      {"json",
+       false,
+       Scope::kSubcommand,
+       {S::kList, S::kShow, S::kDiff},
        [](O& o, const std::string&) { o.json = true; }},
-      {"sort", true, Scope::kSubcommand, S::kList, [](O& o, const std::string& v) { o.sort = v; }},
-      {"kind", true, Scope::kSubcommand, S::kBackup,
+      {"sort",
+       true,
+       Scope::kSubcommand,
+       {S::kList},
+       [](O& o, const std::string& v) { o.sort = v; }},
+      {"kind",
+       true,
+       Scope::kSubcommand,
+       {S::kBackup},
        [](O& o, const std::string& v) { o.kind = v; }},
-      {"name", true, Scope::kSubcommand, S::kBackup,
+      {"name",
+       true,
+       Scope::kSubcommand,
+       {S::kBackup},
        [](O& o, const std::string& v) { o.name = v; }},
-      {"no-restart", false, Scope::kSubcommand, S::kRestore,
+      {"no-restart",
+       false,
+       Scope::kSubcommand,
+       {S::kRestore},
        [](O& o, const std::string&) { o.noRestart = true; }},
-      {"keep", true, Scope::kSubcommand, S::kPrune, [](O& o, const std::string& v) { o.keep = v; }},
-      {"dry-run", false, Scope::kSubcommand, S::kPrune,
+      {"force",
+       false,
+       Scope::kSubcommand,
+       {S::kRestore},
+       [](O& o, const std::string&) { o.force = true; }},
+      {"keep",
+       true,
+       Scope::kSubcommand,
+       {S::kPrune},
+       [](O& o, const std::string& v) { o.keep = v; }},
+      {"dry-run",
+       false,
+       Scope::kSubcommand,
+       {S::kPrune},
        [](O& o, const std::string&) { o.dryRun = true; }},
   };
   return options;
@@ -111,6 +163,16 @@ std::optional<ListOrder> listOrderNamed(const std::string& name) {
   if (name == "name") return ListOrder::kName;
   if (name == "disk") return ListOrder::kDisk;
   return std::nullopt;
+}
+
+// "list", "list and show", "list, show and diff".
+std::string commandsText(const std::vector<Subcommand>& commands) {
+  std::string text;
+  for (size_t i = 0; i < commands.size(); ++i) {
+    if (i > 0) text += i + 1 == commands.size() ? " and " : ", ";
+    text += subcommandName(commands[i]);
+  }
+  return text;
 }
 
 // Empty when `text` is a count from 0 to `most`; else what is wrong with it.
@@ -133,8 +195,9 @@ std::string validate(const CommandLineOptions& o, const std::vector<const Option
     if (info->scope == Scope::kScreenOnly && o.command != Subcommand::kNone) {
       return option + " cannot be used with " + subcommandName(o.command);
     }
-    if (info->scope == Scope::kSubcommand && info->command != o.command) {
-      return option + " is an option of " + subcommandName(info->command) + " only";
+    if (info->scope == Scope::kSubcommand &&
+        std::ranges::find(info->commands, o.command) == info->commands.end()) {
+      return option + " is an option of " + commandsText(info->commands) + " only";
     }
   }
   if (o.help || o.version) return {};
@@ -147,7 +210,7 @@ std::string validate(const CommandLineOptions& o, const std::vector<const Option
     return {};
   }
   const SubcommandInfo& info = *findSubcommand(o.command);
-  if (o.operands.size() != info.operands) {
+  if (info.operands != kAnyOperands && o.operands.size() != info.operands) {
     return std::string(info.name) + " takes " +
            (info.operands == 0   ? std::string("no operands")
             : info.operands == 1 ? std::string("one NAME")

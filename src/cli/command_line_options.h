@@ -9,7 +9,18 @@ namespace velmora {
 // The command line's words, parsed once for every mode: the web page (no subcommand), the
 // script mode and the subcommands. Options may come before or after the subcommand.
 
-enum class Subcommand { kNone, kList, kBackup, kRestore, kRename, kDelete, kDiff, kPrune };
+enum class Subcommand {
+  kNone,
+  kList,
+  kShow,
+  kBackup,
+  kRestore,
+  kRename,
+  kDelete,
+  kDiff,
+  kVerify,
+  kPrune
+};
 
 // The order list prints in: by time (oldest first), by name, or the file system's own.
 enum class ListOrder { kTime, kName, kDisk };
@@ -42,6 +53,7 @@ struct CommandLineOptions {
   std::optional<std::string> kind;
   std::optional<std::string> name;
   bool noRestart = false;
+  bool force = false;
   std::optional<std::string> keep;
   bool dryRun = false;
 };

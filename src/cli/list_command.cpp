@@ -50,6 +50,8 @@ bool nameBefore(const std::string& a, const std::string& b) {
   return less || (!greater && a < b);
 }
 
+}  // namespace
+
 // The listing in the order asked for: by time (oldest first, equal times by name), by name,
 // or as the file system gave it, which is the order the screen shows. A folder whose time
 // cannot be read sorts first.
@@ -69,6 +71,8 @@ std::vector<std::string> sortedEntries(const NSFileManager& files, std::vector<s
   for (const size_t i : positions) sorted.push_back(std::move(entries[i]));
   return sorted;
 }
+
+namespace {
 
 // JSON arrays are written an element at a time, so a listing is never held whole as a
 // document.

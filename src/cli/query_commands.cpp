@@ -1,7 +1,10 @@
+#include "cli/layout_text.h"
 #include "cli/subcommand_context.h"
 #include "cli/terminal_text.h"
+#include "platform/json_text.h"
 #include "store/backup_details.h"
 #include "store/backup_names.h"
+#include "store/backup_preview_json.h"
 
 namespace velmora {
 
@@ -29,9 +32,21 @@ int runDiff(const SubcommandContext& context) {
   for (const LiveFileComparison& compared : comparisons) {
     if (!compared.status.ok()) return context.refuse(name, compared.status.message());
   }
-  for (const LiveFileComparison& compared : comparisons) {
-    context.out << compared.file->fileName << ": " << comparisonText(compared.comparison) << '\n';
+  const BackupPreview preview = previewBackup(context.files, *entry);
+  if (!context.options.json) {
+    for (const LiveFileComparison& compared : comparisons) {
+      context.out << compared.file->fileName << ": " << comparisonText(compared.comparison) << '\n';
+    }
+    context.out << layoutDifferenceText(preview);
+    return 0;
   }
+  nlohmann::json json = layoutDifferenceJson(preview);
+  json["files"] = nlohmann::json::array();
+  for (const LiveFileComparison& compared : comparisons) {
+    json["files"].push_back(
+        {{"file", compared.file->fileName}, {"verdict", comparisonText(compared.comparison)}});
+  }
+  context.out << jsonText(json, 2) << '\n';
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/command_line_options.h"
 #include "store/backup_store.h"
@@ -46,12 +47,18 @@ class SubcommandContext final {
   std::ostream& err_;
 };
 
+// The listing's entries in the order list prints them.
+std::vector<std::string> sortedEntries(const NSFileManager& files, std::vector<std::string> entries,
+                                       ListOrder order);
+
 int runList(const SubcommandContext& context);
+int runShow(const SubcommandContext& context);
 int runBackup(const SubcommandContext& context);
 int runRestore(const SubcommandContext& context);
 int runRename(const SubcommandContext& context);
 int runDelete(const SubcommandContext& context);
 int runDiff(const SubcommandContext& context);
+int runVerify(const SubcommandContext& context);
 int runPrune(const SubcommandContext& context);
 
 }  // namespace velmora

@@ -14,7 +14,8 @@ std::string quoted(std::string_view text) {
 }
 
 bool changesTheStore(Subcommand command) {
-  return command != Subcommand::kList && command != Subcommand::kDiff;
+  return command != Subcommand::kList && command != Subcommand::kShow &&
+         command != Subcommand::kDiff && command != Subcommand::kVerify;
 }
 
 }  // namespace
@@ -80,6 +81,8 @@ int runSubcommand(const CommandLineOptions& options, BackupStore& store, const s
   switch (options.command) {
     case Subcommand::kList:
       return runList(context);
+    case Subcommand::kShow:
+      return runShow(context);
     case Subcommand::kBackup:
       return runBackup(context);
     case Subcommand::kRestore:
@@ -90,6 +93,8 @@ int runSubcommand(const CommandLineOptions& options, BackupStore& store, const s
       return runDelete(context);
     case Subcommand::kDiff:
       return runDiff(context);
+    case Subcommand::kVerify:
+      return runVerify(context);
     case Subcommand::kPrune:
       return runPrune(context);
     case Subcommand::kNone:

@@ -88,11 +88,14 @@ export function screenHelpers(page, shots) {
     (seen) => Number(document.getElementById('screen').dataset.version) > seen, above);
   const element = (text) => page.locator(`.touchable[data-tap-text="${text}"]`);
   // A tap with the mouse on what shows the text, then the screen that answers it; an alert
-  // or sheet that it brings up is given time to settle.
-  async function tap(text) {
+  // or sheet that it brings up is given time to settle. Another publication (a refresh after
+  // the backup root changed) may come first, so a caller that knows whether the tap brings
+  // up an alert or sheet says so in `modal`, and the tap waits for that screen.
+  async function tap(text, { modal } = {}) {
     const before = await version();
     await element(text).click();
     await waitForVersion(before);
+    if (modal !== undefined) await page.locator(`#screen[data-modal="${modal}"]`).waitFor();
     if (await modalUp()) await sleep(MODAL_SETTLE_MS);
   }
   return {

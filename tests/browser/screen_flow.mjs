@@ -81,6 +81,9 @@ await runTest('screen_flow', async ({ shots, atEnd }) => {
   assert.ok(tinted, 'the restore confirmation is tinted red');
   await shot('restore-confirmation');
   await tap('Restore');
+  // Another publication (the watch on the backup root) may answer the tap first; the safety
+  // backup's row shows that the restore is done.
+  await page.locator('.kind-cell.touchable[data-tap-text^="BACKUP_"]').waitFor();
   for (const file of [LAYOUT, STACK]) {
     assert.equal(device.read(PREFERENCES, file), device.read(BACKUPS, 'Before update.vlmr', file), file);
   }

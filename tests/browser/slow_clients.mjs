@@ -64,13 +64,16 @@ await runTest('slow_clients', async ({ shots, atEnd }) => {
 
   // From the click to the screen that answers it; then a dialog it brought up may settle.
   const answers = [];
-  async function timedTap(text) {
+  // A refresh after the backup root changed may publish first, so the tap waits for the
+  // screen it brings about: with an alert or sheet up (`modal`) or without.
+  async function timedTap(text, modal) {
     const before = await version();
     const started = Date.now();
     await element(text).click();
     await waitForVersion(before);
+    await page.locator(`#screen[data-modal="${modal}"]`).waitFor();
     answers.push(Date.now() - started);
-    if (await page.locator('#screen[data-modal="true"]').count()) await sleep(MODAL_SETTLE_MS);
+    if (modal) await sleep(MODAL_SETTLE_MS);
   }
 
   // The drippers are all connected and sending before the first tap.
@@ -79,11 +82,15 @@ await runTest('slow_clients', async ({ shots, atEnd }) => {
   await page.goto(velmora.address);
   await element('Got it').waitFor();
   await sleep(MODAL_SETTLE_MS);
-  for (const text of ['Got it', 'Got it', 'Backup', 'Backup All', 'No Thanks']) await timedTap(text);
+  const upAfter = [['Got it', true], ['Got it', false], ['Backup', true], ['Backup All', true],
+    ['No Thanks', false]];
+  for (const [text, modal] of upAfter) await timedTap(text, modal);
   const [made] = await rows();
-  for (const text of [made, 'Restore', 'Edit']) await timedTap(text);
-  await timedTap(`Delete ${made}`);
-  await timedTap('Delete');
+  for (const [text, modal] of [[made, true], ['Restore', false], ['Edit', false]]) {
+    await timedTap(text, modal);
+  }
+  await timedTap(`Delete ${made}`, false);
+  await timedTap('Delete', false);
   await shot('flow-done-beside-slow-clients');
   const stillOpen = drippers.open();
   drippers.stop();

@@ -80,7 +80,8 @@ TEST_F(RefusalTest, ALiveFileThatCannotBeReadStopsBackupAndRestore) {
       backup.err.find("backup \"New\": cannot read the live file: read " + std::string(kLayout)),
       std::string::npos)
       << backup.err;
-  const auto restore = cli({"restore", "Work"});
+  // Forced past the check of the copy, which is no property list, to reach the live file.
+  const auto restore = cli({"restore", "Work", "--force"});
   EXPECT_EQ(restore.status, 1);
   EXPECT_NE(restore.err.find("restore \"Work\": save " + std::string(kLayout)), std::string::npos)
       << restore.err;

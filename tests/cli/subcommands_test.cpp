@@ -79,17 +79,25 @@ TEST_F(SubcommandTest, ListGivesNamesDetailsAndJson) {
   }
 }
 
+// The smallest well-formed property list holding `text`, which restore takes.
+std::string propertyList(const std::string& text) {
+  return "<plist version=\"1.0\"><string>" + text + "</string></plist>";
+}
+
 TEST_F(SubcommandTest, RestoreReplacesThenRestartsAndPrintsTheSafetyBackup) {
-  device.write(inRoot("Old.vlmr/com.apple.springboard.plist"), "layout old");
+  device.write(kLayout, propertyList("layout v1"));
+  device.write(kStack, propertyList("stack v1"));
+  device.write(inRoot("Old.vlmr/com.apple.springboard.plist"), propertyList("layout old"));
   const auto restored = cli({"restore", "Old"});
   EXPECT_EQ(restored.status, 0) << restored.err;
   ASSERT_TRUE(std::regex_match(restored.out,
                                std::regex(R"(BACKUP_[A-Z][a-z]{2} \d\dth \d\d:\d\d\.\d\d\n)")))
       << restored.out;
   const std::string safety = restored.out.substr(0, restored.out.size() - 1);
-  EXPECT_EQ(device.read(kLayout), "layout old");
-  EXPECT_EQ(device.read(kStack), "stack v1");
-  EXPECT_EQ(device.read(inRoot(safety + ".vlmr/com.apple.springboard.plist")), "layout v1");
+  EXPECT_EQ(device.read(kLayout), propertyList("layout old"));
+  EXPECT_EQ(device.read(kStack), propertyList("stack v1"));
+  EXPECT_EQ(device.read(inRoot(safety + ".vlmr/com.apple.springboard.plist")),
+            propertyList("layout v1"));
   EXPECT_EQ(testing::TemporaryDeviceRoot::readHost(restartMark()), "restarted\n");
   const size_t killing = restored.err.find("Killing SpringBoard");
   EXPECT_NE(killing, std::string::npos);
@@ -98,7 +106,7 @@ TEST_F(SubcommandTest, RestoreReplacesThenRestartsAndPrintsTheSafetyBackup) {
   const auto again = cli({"restore", safety, "--no-restart"});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.out, restored.out);
-  EXPECT_EQ(device.read(kLayout), "layout v1");
+  EXPECT_EQ(device.read(kLayout), propertyList("layout v1"));
   EXPECT_EQ(testing::TemporaryDeviceRoot::readHost(restartMark()), "restarted\n");
   EXPECT_EQ(again.err.find("Killing SpringBoard"), std::string::npos);
 }
@@ -123,10 +131,12 @@ TEST_F(SubcommandTest, DiffTellsSameDifferentAndAbsent) {
   const auto run = cli({"diff", "Same"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "com.apple.springboard.plist: same\ncom.quillfen.stack.entries.plist: differs\n");
+            "com.apple.springboard.plist: same\ncom.quillfen.stack.entries.plist: differs\n"
+            "layout: not a property list: neither XML nor a binary property list\n");
   device.makeFolders(inRoot("Empty.vlmr"));
   EXPECT_EQ(cli({"diff", "Empty"}).out,
-            "com.apple.springboard.plist: absent\ncom.quillfen.stack.entries.plist: absent\n");
+            "com.apple.springboard.plist: absent\ncom.quillfen.stack.entries.plist: absent\n"
+            "layout: absent\n");
 }
 
 TEST_F(SubcommandTest, TheRootComesFromTheOptionOrElseTheEnvironment) {
@@ -145,8 +155,8 @@ TEST_F(SubcommandTest, TheRootComesFromTheOptionOrElseTheEnvironment) {
 TEST_F(SubcommandTest, HelpPrintsTheUsage) {
   const auto whole = cli({"--help"});
   EXPECT_EQ(whole.status, 0);
-  for (const char* command : {"list", "backup", "restore", "rename", "delete", "diff", "prune",
-                              "--script", "--listen", "--restart-command"}) {
+  for (const char* command : {"list", "show", "backup", "restore", "rename", "delete", "diff",
+                              "verify", "prune", "--script", "--listen", "--restart-command"}) {
     EXPECT_NE(whole.out.find(command), std::string::npos) << command;
   }
   const auto one = cli({"prune", "--help"});

@@ -23,7 +23,7 @@ make_device "$scratch/device"
 mkdir "$scratch/device/var/mobile/Library/Velmora/Before theme.vlmr"
 device=$scratch/device
 
-expect_eq "commands" "$(offered velmora '')" "$(lines list backup restore rename delete diff prune)"
+expect_eq "commands" "$(offered velmora '')" "$(lines list show backup restore rename delete diff verify prune)"
 expect_eq "a command's start" "$(offered velmora --root "$device" re)" "$(lines restore rename)"
 expect_eq "--sort" "$(offered velmora list --sort '')" "$(lines time name disk)"
 expect_eq "--kind" "$(offered velmora backup --kind h)" "home-screen"
@@ -32,13 +32,14 @@ expect_eq "prune's options" "$(offered velmora prune --d)" "$(lines --demo --dev
 expect_eq "backup names" "$(offered velmora --root "$device" restore '')" \
   "$(lines 'Before\ theme' Old)"
 expect_eq "backup names" "$(offered velmora diff --root="$device" B)" 'Before\ theme'
+expect_eq "verify's names" "$(offered velmora --root "$device" verify Old B)" 'Before\ theme'
 expect_eq "rename's new name" "$(offered velmora --root "$device" rename Old '')" ""
 expect_eq "a value" "$(offered velmora prune --keep '')" ""
 # The sample device is never made by completing a line.
 expect_eq "names without a sample device" "$(offered velmora --demo delete '')" ""
 [[ ! -e $scratch/data/velmora ]] || fail "completing --demo made the sample device"
 
-all=$(for command in "" list backup restore rename delete diff prune; do
+all=$(for command in "" list show backup restore rename delete diff verify prune; do
   offered velmora $command --
 done | sort -u)
 help=$(velmora --help | grep -o -- '--[a-z][a-z-]*' | sort -u)

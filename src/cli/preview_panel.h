@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/ns_file_manager.h"
+#include "store/backup_preview.h"
+#include "toolkit/ui_application.h"
+
+namespace velmora {
+
+// What the web page shows of a backup while the restore confirmation is up:
+//   {"name": "Before theme", "recognised": true, "verdict": "recognised",
+//    "pages": [[TILE...]...], "dock": [TILE...], "notInstalled": [{"id", "name"}...] or null,
+//    "differences": "2 apps in other places", "stackEntries": "3 entries"}
+// where TILE is {"id", "name", "installed"} for an app and {"folder": NAME, "apps": [TILE...]}
+// for a folder (its pages flattened in order).
+nlohmann::json previewPanel(const BackupPreview& preview);
+
+// The above for the backup that the confirmation on screen is about, or none when it is not
+// up. Main thread, with the application running.
+std::optional<nlohmann::json> restorePreviewPanel(const NSFileManager& files,
+                                                  const UIApplication& application);
+
+}  // namespace velmora
