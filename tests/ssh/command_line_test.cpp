@@ -66,7 +66,9 @@ TEST_F(SshCommandLineTest, BacksUpRestoresRenamesDeletesAndPrunesOverSsh) {
   ::chmod(host(kLayout).c_str(), 0600);
 
   const std::filesystem::path marker = host("restarted");
-  run = velmora({"--restart-command", "echo restarted > " + marker.string(), "restore", "Before"});
+  // The fixture's live files are plain text, not property lists: --force restores them.
+  run = velmora(
+      {"--restart-command", "echo restarted > " + marker.string(), "restore", "Before", "--force"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.out, StartsWith("BACKUP_"));
   EXPECT_EQ(readHost(host(kLayout)), "layout v1");
