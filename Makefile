@@ -4,8 +4,9 @@ RUN_DIR := build/release
 TEST_DIR := build/test
 PREFIX ?= /usr/local
 PACKAGE_DIR := build/package
+BENCH_DIR := build/bench
 
-.PHONY: run test build install package setup format clean
+.PHONY: run test build install package bench setup format clean
 
 run: setup
 	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=Release
@@ -30,6 +31,13 @@ package: setup
 	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RUN_DIR) -j $(JOBS) --target velmora
 	cd $(RUN_DIR) && cpack -B $(CURDIR)/$(PACKAGE_DIR)
+
+# The in-process benchmarks, then the release binary against shell anchors (scripts/bench).
+bench: setup
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target velmora benches
+	for b in $(BENCH_DIR)/bench/*_bench; do VELMORA_BENCH_DEVICES=$(BENCH_DIR)/devices $$b || exit 1; done
+	scripts/bench $(BENCH_DIR)/velmora --work $(BENCH_DIR)/devices $(BENCH_ARGS)
 
 setup:
 	@scripts/setup

@@ -1,0 +1,84 @@
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "app/velmora_main.h"
+#include "bench_device.h"
+#include "toolkit/driver.h"
+#include "toolkit/ns_bundle.h"
+#include "toolkit/ui_application.h"
+
+namespace velmora::bench {
+
+namespace {
+
+// The application launched on a device with `backups` backups, past the first-launch
+// warnings, as the main loop holds it between events.
+std::shared_ptr<UIApplication> launchedOn(size_t backups) {
+  NSBundle::setMainBundlePath(VELMORA_BUNDLE_DIR);
+  registerApplicationClasses();
+  useDeviceRoot(benchDevice(backups));
+  LaunchResult launched = UIApplicationLaunch(nullptr, nullptr);
+  if (!launched.status) throw std::runtime_error(launched.status.message());
+  UIDriver driver(*launched.application);
+  while (driver.tapText("Got it")) {
+  }
+  return launched.application;
+}
+
+CGPoint tapPointOf(UIApplication& application, const std::string& text) {
+  const auto point = tapPointForText(application.screen(), text);
+  if (!point) throw std::runtime_error("nothing on screen shows " + text);
+  return *point;
+}
+
+// What the main loop does for each event: handle it, then publish the screen model.
+void handleAndPublish(UIApplication& application, const Event& event) {
+  if (!application.handleEvent(event)) throw std::runtime_error("an event was not taken");
+  benchmark::DoNotOptimize(application.screen());
+}
+
+void BM_ScreenModel(benchmark::State& state) {
+  const auto application = launchedOn(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(application->screen());
+}
+BENCHMARK(BM_ScreenModel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// A bar button: "Edit", then "Done" in its place, and so on.
+void BM_EventBarButtonTap(benchmark::State& state) {
+  const auto application = launchedOn(static_cast<size_t>(state.range(0)));
+  const TapEvent tap{tapPointOf(*application, "Edit")};
+  for (auto _ : state) handleAndPublish(*application, tap);
+}
+BENCHMARK(BM_EventBarButtonTap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// A row tap opens the restore confirmation; its "Cancel" closes it. Two events an iteration.
+void BM_EventRowTapAndCancel(benchmark::State& state) {
+  const auto application = launchedOn(static_cast<size_t>(state.range(0)));
+  const TapEvent row{CGPoint{160, 150}};
+  handleAndPublish(*application, row);
+  const TapEvent cancel{tapPointOf(*application, "Cancel")};
+  handleAndPublish(*application, cancel);
+  for (auto _ : state) {
+    handleAndPublish(*application, row);
+    handleAndPublish(*application, cancel);
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_EventRowTapAndCancel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// One row's height down, then back up: each brings a row into view.
+void BM_EventScroll(benchmark::State& state) {
+  const auto application = launchedOn(static_cast<size_t>(state.range(0)));
+  CGFloat dy = 64;
+  for (auto _ : state) {
+    handleAndPublish(*application, ScrollEvent{CGPoint{160, 300}, dy});
+    dy = -dy;
+  }
+}
+BENCHMARK(BM_EventScroll)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+}  // namespace velmora::bench
