@@ -4,9 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/ns_file_manager.h"
+#include "platform/clock.h"
 #include "platform/ns_log.h"
-#include "platform/ns_user_defaults.h"
 #include "store/store_paths.h"
 
 namespace velmora::bench {
@@ -52,10 +51,12 @@ fs::path benchDevice(size_t backups) {
   return root;
 }
 
-void useDeviceRoot(const fs::path& root) {
+BenchStore::BenchStore(const fs::path& root)
+    : device(makeLocalDevice(root.string())),
+      store({.fileSystem = *device.fileSystem,
+             .clock = systemClock(),
+             .commandRunner = *device.commandRunner}) {
   setSystemLogOutputEnabled(false);
-  NSFileManager::defaultManager().setDeviceRoot(root.string());
-  NSUserDefaults::resetStandardUserDefaults();
 }
 
 }  // namespace velmora::bench

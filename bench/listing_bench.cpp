@@ -2,16 +2,16 @@
 
 #include "bench_device.h"
 #include "store/backup_details.h"
-#include "store/backup_listing.h"
+#include "store/backup_store.h"
 
 namespace velmora::bench {
 
 namespace {
 
 void BM_ListBackupRoot(benchmark::State& state) {
-  useDeviceRoot(benchDevice(static_cast<size_t>(state.range(0))));
+  const BenchStore bench(benchDevice(static_cast<size_t>(state.range(0))));
   for (auto _ : state) {
-    BackupListing listing = listBackupRoot();
+    BackupListing listing = bench.store.listBackups();
     benchmark::DoNotOptimize(listing.entries.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -20,11 +20,11 @@ BENCHMARK(BM_ListBackupRoot)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisec
 
 // One entry described, as `list --long` does for each; cycles through the whole listing.
 void BM_DescribeBackup(benchmark::State& state) {
-  useDeviceRoot(benchDevice(static_cast<size_t>(state.range(0))));
-  const std::vector<std::string> entries = listBackupRoot().entries;
+  const BenchStore bench(benchDevice(static_cast<size_t>(state.range(0))));
+  const std::vector<std::string> entries = bench.store.listBackups().entries;
   size_t next = 0;
   for (auto _ : state) {
-    BackupDetails details = describeBackup(entries[next]);
+    BackupDetails details = describeBackup(bench.store.fileManager(), entries[next]);
     benchmark::DoNotOptimize(details.copies.data());
     next = (next + 1) % entries.size();
   }
