@@ -192,10 +192,16 @@ class Loader {
 LoadedInterface loadInterface(const std::string& text, UIApplication& application,
                               const InterfaceRegistry& registry) {
   LoadedInterface failed;
+  json document;
   try {
-    return Loader(application, registry).load(json::parse(text));
-  } catch (const json::parse_error& error) {
+    document = json::parse(text);
+  } catch (const json::exception& error) {
+    // Parse errors, and numbers too large to hold (an out_of_range), alike.
     failed.status = ToolkitStatus::error(std::string("not valid JSON: ") + error.what());
+    return failed;
+  }
+  try {
+    return Loader(application, registry).load(document);
   } catch (const LoadError& error) {
     failed.status = ToolkitStatus::error(error.message);
   }

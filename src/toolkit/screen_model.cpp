@@ -32,8 +32,8 @@ const UIView* tapReceiver(UIApplication& application, CGPoint point) {
   return nullptr;
 }
 
-// A screen point inside `visible` where a tap reaches `view`: its centre if possible, else
-// the first of a grid of points across it.
+// A screen point inside `visible` where a tap reaches `view`: its centre, which one hit test
+// settles for nearly every view; only a view partly covered there tries a grid across it.
 std::optional<CGPoint> findTapPoint(UIApplication& application, const UIView& view,
                                     const CGRect& visible) {
   constexpr std::array<float, 5> kFractions = {0.5f, 0.25f, 0.75f, 0.1f, 0.9f};
@@ -52,9 +52,10 @@ class ModelBuilder {
   explicit ModelBuilder(UIApplication& application) : application_(application) {}
 
   // Adds the view and the visible views below it. `origin` is the screen position of the
-  // parent's coordinate origin, `clip` what clipping ancestors leave visible.
+  // parent's coordinate origin, `clip` what clipping ancestors leave visible. `reachable` is
+  // false under an alert or sheet, where no tap can get through: no tap point is looked for.
   void add(const UIView& view, std::optional<uint64_t> parent, CGPoint origin, CGRect clip,
-           CGFloat alpha) {
+           CGFloat alpha, bool reachable) {
     alpha *= view.alpha();
     if (view.isHidden() || alpha < kMinimumVisibleAlpha) return;
     const CGRect frame{{origin.x + view.frame().origin.x, origin.y + view.frame().origin.y},
@@ -66,7 +67,7 @@ class ModelBuilder {
                             {"alpha", alpha}};
     if (parent) entry["parent"] = *parent;
     view.describe(entry);
-    if (view.respondsToTap() && view.isUserInteractionEnabled()) {
+    if (reachable && view.respondsToTap() && view.isUserInteractionEnabled()) {
       const CGRect visible = CGRectIntersection(frame, clip);
       if (!isEmpty(visible)) {
         if (auto point = findTapPoint(application_, view, visible)) {
@@ -83,7 +84,7 @@ class ModelBuilder {
     const CGPoint childOrigin{frame.origin.x - view.bounds().origin.x,
                               frame.origin.y - view.bounds().origin.y};
     for (const auto& subview : view.subviews()) {
-      add(*subview, view.viewId(), childOrigin, childClip, alpha);
+      add(*subview, view.viewId(), childOrigin, childClip, alpha, reachable);
     }
   }
 
@@ -106,11 +107,13 @@ nlohmann::json screenModel(UIApplication& application) {
   model["modal"] = application.visibleModal() != nullptr;
   model["queuedModals"] = application.queuedModalCount();
   ModelBuilder builder(application);
+  const bool modal = application.visibleModal() != nullptr;
   for (const auto& window : application.windows()) {
-    builder.add(*window, std::nullopt, CGPoint{0, 0}, theme::kScreenBounds, 1);
+    builder.add(*window, std::nullopt, CGPoint{0, 0}, theme::kScreenBounds, 1, !modal);
   }
-  if (application.visibleModal()) {
-    builder.add(application.modalLayer(), std::nullopt, CGPoint{0, 0}, theme::kScreenBounds, 1);
+  if (modal) {
+    builder.add(application.modalLayer(), std::nullopt, CGPoint{0, 0}, theme::kScreenBounds, 1,
+                true);
   }
   model["views"] = builder.take();
   return model;

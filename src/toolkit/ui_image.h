@@ -11,7 +11,8 @@ namespace velmora {
 // Loading an absent or unreadable file gives no image (null).
 class UIImage final {
  public:
-  // A resource of the main bundle by file name, such as "navbg.png".
+  // A resource of the main bundle by file name, such as "navbg.png". Found once, then the
+  // same image from the cache for the process's life; main thread only.
   static std::shared_ptr<UIImage> imageNamed(const std::string& name);
   static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
 

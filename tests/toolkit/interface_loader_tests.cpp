@@ -120,6 +120,7 @@ TEST(InterfaceLoader, AWrongFileFailsWithItsPlaceAndLosesNothingOfTheApplication
   };
   const std::vector<Case> cases = {
       {"{", "not valid JSON"},
+      {R"({"objects": [{"id": "v", "class": "UIView", "tag": 1e999}]})", "not valid JSON"},
       {"[]", "the file: must be a JSON object"},
       {R"({"objects": {}})", "\"objects\" must be an array"},
       {R"({"objects": [], "extra": 1})", "unknown key \"extra\""},

@@ -1,0 +1,59 @@
+// Images by name: found once and then the same image, as the handset's image cache does.
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "toolkit/ns_bundle.h"
+#include "toolkit/ui_image.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NamedImages : public ::testing::Test {
+ protected:
+  NamedImages() {
+    std::string pattern = (fs::temp_directory_path() / "velmora-images-XXXXXX").string();
+    bundle_ = ::mkdtemp(pattern.data());
+    NSBundle::setMainBundlePath(bundle_.string());
+  }
+  ~NamedImages() override {
+    NSBundle::setMainBundlePath(VELMORA_BUNDLE_DIR);
+    fs::remove_all(bundle_);
+  }
+
+  void addToBundle(const std::string& name) const {
+    fs::copy_file(fs::path(VELMORA_BUNDLE_DIR) / "backupicon.png", bundle_ / name);
+  }
+
+  fs::path bundle_;
+};
+
+TEST_F(NamedImages, ANameGivesTheSameImageEveryTimeEvenAfterTheFileGoes) {
+  addToBundle("icon.png");
+  const auto first = UIImage::imageNamed("icon.png");
+  ASSERT_NE(first, nullptr);
+  fs::remove(bundle_ / "icon.png");
+  EXPECT_EQ(UIImage::imageNamed("icon.png"), first);
+  EXPECT_EQ(first->resourceName(), "icon.png");
+}
+
+TEST_F(NamedImages, AMissingImageIsLookedForAgainAndEachBundleHasItsOwn) {
+  EXPECT_EQ(UIImage::imageNamed("late.png"), nullptr);
+  addToBundle("late.png");
+  const auto found = UIImage::imageNamed("late.png");
+  ASSERT_NE(found, nullptr);
+
+  NSBundle::setMainBundlePath(VELMORA_BUNDLE_DIR);
+  EXPECT_EQ(UIImage::imageNamed("late.png"), nullptr);
+  const auto icon = UIImage::imageNamed("backupicon.png");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_NE(icon, found);
+}
+
+}  // namespace
+}  // namespace velmora
