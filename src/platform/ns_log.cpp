@@ -1,5 +1,6 @@
 #include "platform/ns_log.h"
 
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -13,11 +14,14 @@ namespace velmora {
 namespace {
 
 constexpr const char* kProcessName = "Velmora";
+constexpr const char* kSyslogSocket = "/dev/log";
+
+enum class Syslog { unknown, open, absent };
 
 struct LogState {
   std::mutex mutex;
   bool systemOutputEnabled = true;
-  bool syslogOpen = false;
+  Syslog syslog = Syslog::unknown;
   int nextToken = 1;
   std::vector<std::pair<int, LogObserver>> observers;
 };
@@ -37,17 +41,27 @@ std::string standardErrorPrefix(TimePoint now) {
          kProcessName + "[" + std::to_string(::getpid()) + "] ";
 }
 
+// Decided once: without the log daemon's socket the C library would try to connect again,
+// and fail, for every line.
+bool syslogReady(LogState& state) {
+  if (state.syslog == Syslog::unknown) {
+    struct stat socket {};
+    const bool present = ::stat(kSyslogSocket, &socket) == 0 && S_ISSOCK(socket.st_mode);
+    if (present) ::openlog(kProcessName, LOG_PID | LOG_NDELAY, LOG_USER);
+    state.syslog = present ? Syslog::open : Syslog::absent;
+  }
+  return state.syslog == Syslog::open;
+}
+
 }  // namespace
 
 void NSLog(std::string_view text) {
   LogState& state = logState();
   std::lock_guard lock(state.mutex);
   if (state.systemOutputEnabled) {
-    if (!state.syslogOpen) {
-      ::openlog(kProcessName, LOG_PID, LOG_USER);
-      state.syslogOpen = true;
+    if (syslogReady(state)) {
+      ::syslog(LOG_NOTICE, "%.*s", static_cast<int>(text.size()), text.data());
     }
-    ::syslog(LOG_NOTICE, "%.*s", static_cast<int>(text.size()), text.data());
     const std::string line = standardErrorPrefix(currentTime()) + std::string(text) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

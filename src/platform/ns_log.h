@@ -8,7 +8,8 @@
 
 namespace velmora {
 
-// The system log. NSLog writes the plain text to syslog(3) under the ident "Velmora" and to
+// The system log. NSLog writes the plain text to syslog(3) under the ident "Velmora" (when the
+// log daemon's socket is there at the first line; else never, not retried per line) and to
 // standard error as "2026-12-18 15:41:26.123 Velmora[4242] text", then hands the text to
 // every observer in the order they were added. Safe from any thread; lines never interleave.
 // An observer must not call NSLog itself.
