@@ -43,11 +43,14 @@ nlohmann::json detailsJson(const BackupDetails& details) {
 // "Charlie"), then byte order, so that the order is total.
 bool nameBefore(const std::string& a, const std::string& b) {
   const auto folded = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-  const bool less = std::ranges::lexicographical_compare(
-      a, b, [&](char x, char y) { return folded(x) < folded(y); });
-  const bool greater = std::ranges::lexicographical_compare(
-      b, a, [&](char x, char y) { return folded(x) < folded(y); });
-  return less || (!greater && a < b);
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    const int x = folded(static_cast<unsigned char>(a[i]));
+    const int y = folded(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
 }
 
 }  // namespace
@@ -58,21 +61,24 @@ bool nameBefore(const std::string& a, const std::string& b) {
 std::vector<std::string> sortedEntries(const NSFileManager& files, std::vector<std::string> entries,
                                        ListOrder order) {
   if (order == ListOrder::kDisk) return entries;
-  std::vector<FileTime> times = order == ListOrder::kTime ? modificationTimesOf(files, entries)
-                                                          : std::vector<FileTime>(entries.size());
+  const std::vector<FileTime> times = order == ListOrder::kTime
+                                          ? modificationTimesOf(files, entries)
+                                          : std::vector<FileTime>(entries.size());
+  // Each name is made once, not again at every comparison.
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (const std::string& entry : entries) names.push_back(backupNameOfEntry(entry));
   std::vector<size_t> positions(entries.size());
   for (size_t i = 0; i < positions.size(); ++i) positions[i] = i;
   std::ranges::sort(positions, [&](size_t a, size_t b) {
     if (times[a] != times[b]) return times[a] < times[b];
-    return nameBefore(backupNameOfEntry(entries[a]), backupNameOfEntry(entries[b]));
+    return nameBefore(names[a], names[b]);
   });
   std::vector<std::string> sorted;
   sorted.reserve(entries.size());
   for (const size_t i : positions) sorted.push_back(std::move(entries[i]));
   return sorted;
 }
-
-namespace {
 
 // JSON arrays are written an element at a time, so a listing is never held whole as a
 // document.
