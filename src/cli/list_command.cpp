@@ -80,6 +80,8 @@ std::vector<std::string> sortedEntries(const NSFileManager& files, std::vector<s
   return sorted;
 }
 
+namespace {
+
 // JSON arrays are written an element at a time, so a listing is never held whole as a
 // document.
 class JsonArrayWriter final {
