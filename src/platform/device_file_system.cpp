@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/ns_string.h"
 
 namespace velmora {
 
@@ -77,17 +78,6 @@ Status toStatus(int error, const std::string& what) {
 
 int errnoOf(int result) {
   return result == 0 ? 0 : errno;
-}
-
-std::deque<std::string> componentsOf(std::string_view path) {
-  std::deque<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    const size_t end = std::min(path.find('/', start), path.size());
-    if (end > start) parts.emplace_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
 }
 
 FileAttributes attributesOf(const struct stat& info) {
@@ -488,7 +478,7 @@ class DeviceFileSystem final : public FileSystem {
       result.error = errno;
       return result;
     }
-    std::deque<std::string> pending = componentsOf(path);
+    std::deque<std::string> pending = pathComponents(path);
     int links = 0;
     while (!pending.empty()) {
       std::string part = std::move(pending.front());
@@ -519,7 +509,7 @@ class DeviceFileSystem final : public FileSystem {
           return result;
         }
         if (link.target.starts_with('/')) folders.resize(1);
-        std::deque<std::string> inner = componentsOf(link.target);
+        std::deque<std::string> inner = pathComponents(link.target);
         pending.insert(pending.begin(), inner.begin(), inner.end());
         continue;
       }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ns_string.h"
 #include "platform/ssh_remote_lock.h"
 
 namespace velmora {
@@ -18,17 +19,6 @@ constexpr int kMaxSymbolicLinks = 40;
 constexpr std::uint32_t kChunk = 32 * 1024;
 constexpr const char* kLockMarkerSuffix = ".held";
 constexpr std::uint32_t kNewFilePermissions = 0600;
-
-std::deque<std::string> componentsOf(std::string_view path) {
-  std::deque<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    const size_t end = std::min(path.find('/', start), path.size());
-    if (end > start) parts.emplace_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
 
 std::string joined(const std::string& folder, const std::string& name) {
   if (name == ".") return folder;
@@ -328,7 +318,7 @@ class SshFileSystem final : public FileSystem {
   Located locate(const std::string& path, bool followLast, const std::string& what) {
     Located result;
     std::vector<std::string> folders{root_};
-    std::deque<std::string> pending = componentsOf(path);
+    std::deque<std::string> pending = pathComponents(path);
     int links = 0;
     while (!pending.empty()) {
       if (pending.front() == "." || pending.front() == "..") {
@@ -367,7 +357,7 @@ class SshFileSystem final : public FileSystem {
             return result;
           }
           if (target->starts_with('/')) folders.resize(1);
-          const std::deque<std::string> inner = componentsOf(*target);
+          const std::deque<std::string> inner = pathComponents(*target);
           pending.insert(pending.begin(), inner.begin(), inner.end());
           break;
         }

@@ -79,6 +79,13 @@ export async function launchBrowser() {
   return chromium.launch({ executablePath: browserOnPath() });
 }
 
+// A desktop-sized window on the browser, ready to open the address velmora printed.
+export async function newScreenContext(browser) {
+  const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
+  context.setDefaultTimeout(15000);
+  return context;
+}
+
 // Helpers over one page that shows the screen.
 export function screenHelpers(page, shots) {
   let step = 0;

@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import { readdirSync } from 'node:fs';
 import { BACKUPS, LAYOUT, PREFERENCES, STACK, MODAL_SETTLE_MS, launchBrowser, makeDevice,
-  runTest, screenHelpers, sleep, startVelmora } from './harness.mjs';
+  newScreenContext, runTest, screenHelpers, sleep, startVelmora } from './harness.mjs';
 
 const LONG_NAME = 'A name of sixty characters that no row of the list can hold!';
 const NAMES = ['Alpha', 'Bravo', 'Charlie', 'Delta', LONG_NAME];
@@ -25,8 +25,7 @@ await runTest('page_guards', async ({ shots, atEnd }) => {
   atEnd(() => velmora.server.kill('SIGKILL'));
   const browser = await launchBrowser();
   atEnd(() => browser.close());
-  const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
-  context.setDefaultTimeout(15000);
+  const context = await newScreenContext(browser);
   const page = await context.newPage();
   const { element, rows, shot, tap, version, waitForVersion } = screenHelpers(page, shots);
   const logLines = () => page.locator('#log li span').allTextContents();

@@ -8,8 +8,8 @@
 
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, writeFileSync } from 'node:fs';
-import { BACKUPS, LAYOUT, PREFERENCES, STACK, launchBrowser, makeDevice, runTest, screenHelpers,
-  startVelmora } from './harness.mjs';
+import { BACKUPS, LAYOUT, PREFERENCES, STACK, launchBrowser, makeDevice, newScreenContext,
+  runTest, screenHelpers, startVelmora } from './harness.mjs';
 
 const STAMP = /^[A-Z][a-z]{2} \d{2}th \d{2}:\d{2}\.\d{2}$/;
 
@@ -20,8 +20,7 @@ await runTest('screen_flow', async ({ shots, atEnd }) => {
   atEnd(() => velmora.server.kill('SIGKILL'));
   const browser = await launchBrowser();
   atEnd(() => browser.close());
-  const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
-  context.setDefaultTimeout(15000);
+  const context = await newScreenContext(browser);
   const page = await context.newPage();
   const pageErrors = [];
   page.on('pageerror', (error) => pageErrors.push(error));

@@ -14,19 +14,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-constexpr const char* kPreferences = "var/mobile/Library/Preferences";
-constexpr const char* kLayout = "var/mobile/Library/Preferences/com.apple.springboard.plist";
-constexpr const char* kStack = "var/mobile/Library/Preferences/com.quillfen.stack.entries.plist";
-constexpr const char* kBackups = "var/mobile/Library/Velmora";
-
-std::string readHost(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<absent>";
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The real binary against the test server's device, both live files in place.
 class SshCommandLineTest : public SshDeviceTest {
  protected:

@@ -15,14 +15,6 @@ using ::testing::UnorderedElementsAre;
 
 enum class Over { kLocalRoot, kSsh };
 
-std::string readHost(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<absent>";
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string readAll(ReadableFile& file) {
   std::string contents;
   char buffer[10000];

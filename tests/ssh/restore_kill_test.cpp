@@ -13,18 +13,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr const char* kLayout = "var/mobile/Library/Preferences/com.apple.springboard.plist";
-constexpr const char* kStack = "var/mobile/Library/Preferences/com.quillfen.stack.entries.plist";
-constexpr const char* kBackups = "var/mobile/Library/Velmora";
-
-std::string readHost(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<absent>";
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Kills the server's sessions just before the Nth call reaches the handset, as a network
 // that drops in the middle of an operation would.
 class KillingFileSystem final : public FileSystemWrapper {

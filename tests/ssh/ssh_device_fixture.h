@@ -7,9 +7,22 @@
 #include <vector>
 
 #include "platform/ssh_device.h"
+#include "platform/temporary_device_root.h"
 #include "ssh/ssh_server.h"
 
 namespace velmora::testing {
+
+// The handset's files as the tests reach them on the server's side, under its device root.
+inline constexpr const char* kPreferences = "var/mobile/Library/Preferences";
+inline constexpr const char* kLayout = "var/mobile/Library/Preferences/com.apple.springboard.plist";
+inline constexpr const char* kStack =
+    "var/mobile/Library/Preferences/com.quillfen.stack.entries.plist";
+inline constexpr const char* kBackups = "var/mobile/Library/Velmora";
+
+// A host file's bytes, or "<absent>".
+inline std::string readHost(const std::filesystem::path& path) {
+  return TemporaryDeviceRoot::readHost(path);
+}
 
 // Answers each question with the next of its answers, and keeps the questions. With none
 // left it answers nothing, as a session without a terminal does; a test never reaches the
