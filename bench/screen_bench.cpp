@@ -50,15 +50,15 @@ CGPoint tapPointOf(UIApplication& application, const std::string& text) {
   return *point;
 }
 
-// What the main loop does for each event: handle it, then publish the screen model.
+// What the main loop does for each event: handle it, then write the screen model it publishes.
 void handleAndPublish(UIApplication& application, const Event& event) {
   if (!application.handleEvent(event)) throw std::runtime_error("an event was not taken");
-  benchmark::DoNotOptimize(application.screen());
+  benchmark::DoNotOptimize(application.screenText());
 }
 
 void BM_ScreenModel(benchmark::State& state) {
   const Launched application(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(application->screen());
+  for (auto _ : state) benchmark::DoNotOptimize(application->screenText());
 }
 BENCHMARK(BM_ScreenModel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

@@ -12,8 +12,9 @@
 
 namespace {
 
-const nlohmann::json& shownScreen() {
-  static const nlohmann::json screen = nlohmann::json::parse(R"({
+const velmora::PublishedScreen& shownScreen() {
+  static const velmora::PublishedScreen screen =
+      velmora::publishedScreenOf(nlohmann::json::parse(R"({
     "width": 320, "height": 480, "modal": true,
     "views": [
       {"id": 1, "kind": "button", "title": "Done", "touchable": true, "tapText": "Done",
@@ -22,7 +23,7 @@ const nlohmann::json& shownScreen() {
        "tapPoint": [220, 300]},
       {"id": 3, "kind": "textField", "text": "Jan 01th 12:00.00", "touchable": true,
        "tapText": "Jan 01th 12:00.00", "tapPoint": [160, 250]}
-    ]})");
+    ]})"));
   return screen;
 }
 

@@ -36,6 +36,11 @@ bool hasTextField(const nlohmann::json& screen) {
   return false;
 }
 
+// `text` as a published screen spells it: what is not UTF-8 is U+FFFD there.
+std::string printedForm(const std::string& text) {
+  return nlohmann::json::parse(jsonText(text)).get<std::string>();
+}
+
 }  // namespace
 
 ScriptEventSource::ScriptEventSource(std::istream& script, std::ostream& out, std::ostream& err)
@@ -57,20 +62,31 @@ std::optional<AimedEvent> ScriptEventSource::next() {
   return std::nullopt;
 }
 
+void ScriptEventSource::published(const PublishedScreen& screen) {
+  screen_ = screen;
+  model_.reset();
+}
+
+const nlohmann::json& ScriptEventSource::model() {
+  if (!model_) model_ = screen_.text ? nlohmann::json::parse(*screen_.text) : nlohmann::json();
+  return *model_;
+}
+
 std::optional<Event> ScriptEventSource::eventFor(const std::string& line) {
   const auto space = line.find(' ');
   const std::string command = line.substr(0, space);
   const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
 
   if (command == "screen" && rest.empty()) {
-    out_ << "screen: " << jsonText(screen_) << '\n';
+    out_ << "screen: " << (screen_.text ? *screen_.text : "null") << '\n';
     return std::nullopt;
   }
   if (command == "tap") {
     if (const auto text = quotedText(rest)) {
-      // A name that is not UTF-8 is printed with U+FFFD; that printed form finds it too.
-      auto point = tapPointForText(screen_, *text);
-      if (!point) point = tapPointForText(nlohmann::json::parse(jsonText(screen_)), *text);
+      // A name that is not UTF-8 is published with U+FFFD in place of what is not; the name
+      // as it is on disk finds it too.
+      auto point = tapPointForText(model(), *text);
+      if (!point) point = tapPointForText(model(), printedForm(*text));
       if (!point) return fail("no element on screen shows \"" + *text + "\"");
       return TapEvent{*point};
     }
@@ -80,7 +96,7 @@ std::optional<Event> ScriptEventSource::eventFor(const std::string& line) {
   if (command == "type") {
     const auto text = quotedText(rest);
     if (!text) return fail("type needs \"TEXT\"");
-    if (!hasTextField(screen_)) return fail("no text field on screen");
+    if (!hasTextField(model())) return fail("no text field on screen");
     return TypeEvent{*text};
   }
   if (command == "scroll") {

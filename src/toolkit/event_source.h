@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -46,6 +47,17 @@ struct AimedEvent {
   std::optional<ScreenAim> aim;
 };
 
+// A screen model as the main loop publishes it: its "version" and its JSON text (see
+// screen_model.h), the version included. The text is shared, so that a front-end can hand it
+// to several waiters without copying it.
+struct PublishedScreen {
+  uint64_t version = 0;
+  std::shared_ptr<const std::string> text;
+};
+// A model made up as a tree, for tests and tools that play the main loop: its "version"
+// member, 0 when absent, and its text.
+PublishedScreen publishedScreenOf(const nlohmann::json& model);
+
 // The main loop's source of events (a front-end, a script, a test). The loop calls next()
 // on the main thread and blocks in it until an event comes; no event (nullopt) ends the
 // loop. After launch and after each event the loop calls published() with the screen model,
@@ -54,7 +66,7 @@ class EventSource {
  public:
   virtual ~EventSource() = default;
   virtual std::optional<AimedEvent> next() = 0;
-  virtual void published(const nlohmann::json& screen) = 0;
+  virtual void published(const PublishedScreen& screen) = 0;
 };
 
 }  // namespace velmora

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 
+#include "toolkit/json_writer.h"
 #include "toolkit/modal_view.h"
 #include "toolkit/theme.h"
 #include "toolkit/ui_application.h"
@@ -15,8 +17,14 @@ namespace {
 // Views fainter than this are not drawn.
 constexpr CGFloat kMinimumVisibleAlpha = 0.01f;
 
-nlohmann::json rectJson(const CGRect& rect) {
-  return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+void writeRect(JsonWriter& json, std::string_view name, const CGRect& rect) {
+  json.key(name);
+  json.beginArray();
+  json.value(rect.origin.x);
+  json.value(rect.origin.y);
+  json.value(rect.size.width);
+  json.value(rect.size.height);
+  json.endArray();
 }
 
 bool isEmpty(const CGRect& rect) {
@@ -49,7 +57,8 @@ std::optional<CGPoint> findTapPoint(UIApplication& application, const UIView& vi
 
 class ModelBuilder {
  public:
-  explicit ModelBuilder(UIApplication& application) : application_(application) {}
+  ModelBuilder(UIApplication& application, JsonWriter& json)
+      : application_(application), json_(json) {}
 
   // Adds the view and the visible views below it. `origin` is the screen position of the
   // parent's coordinate origin, `clip` what clipping ancestors leave visible. `reachable` is
@@ -60,24 +69,29 @@ class ModelBuilder {
     if (view.isHidden() || alpha < kMinimumVisibleAlpha) return;
     const CGRect frame{{origin.x + view.frame().origin.x, origin.y + view.frame().origin.y},
                        view.frame().size};
-    nlohmann::json entry = {{"id", view.viewId()},
-                            {"kind", view.kind()},
-                            {"frame", rectJson(frame)},
-                            {"clip", rectJson(clip)},
-                            {"alpha", alpha}};
-    if (parent) entry["parent"] = *parent;
-    view.describe(entry);
+    json_.beginObject();
+    json_.member("id", view.viewId());
+    json_.member("kind", view.kind());
+    writeRect(json_, "frame", frame);
+    writeRect(json_, "clip", clip);
+    json_.member("alpha", alpha);
+    if (parent) json_.member("parent", *parent);
+    view.describe(json_);
     if (reachable && view.respondsToTap() && view.isUserInteractionEnabled()) {
       const CGRect visible = CGRectIntersection(frame, clip);
       if (!isEmpty(visible)) {
         if (auto point = findTapPoint(application_, view, visible)) {
-          entry["touchable"] = true;
-          entry["tapText"] = view.tapText();
-          entry["tapPoint"] = {point->x, point->y};
+          json_.member("touchable", true);
+          json_.member("tapText", view.tapText());
+          json_.key("tapPoint");
+          json_.beginArray();
+          json_.value(point->x);
+          json_.value(point->y);
+          json_.endArray();
         }
       }
     }
-    views_.push_back(std::move(entry));
+    json_.endObject();
 
     const CGRect childClip = view.clipsToBounds() ? CGRectIntersection(clip, frame) : clip;
     if (isEmpty(childClip)) return;
@@ -88,26 +102,33 @@ class ModelBuilder {
     }
   }
 
-  nlohmann::json take() { return std::move(views_); }
-
  private:
   UIApplication& application_;
-  nlohmann::json views_ = nlohmann::json::array();
+  JsonWriter& json_;
 };
 
 }  // namespace
 
-nlohmann::json screenModel(UIApplication& application) {
-  nlohmann::json model = {{"width", theme::kScreenWidth}, {"height", theme::kScreenHeight}};
+std::string screenModel(UIApplication& application, size_t capacity) {
+  JsonWriter json(capacity);
+  json.beginObject();
+  json.member("width", theme::kScreenWidth);
+  json.member("height", theme::kScreenHeight);
+  json.key("statusBar");
   if (const auto style = application.statusBarStyle()) {
-    model["statusBar"] = {{"style", *style}, {"height", theme::kStatusBarHeight}};
+    json.beginObject();
+    json.member("style", *style);
+    json.member("height", theme::kStatusBarHeight);
+    json.endObject();
   } else {
-    model["statusBar"] = nullptr;
+    json.null();
   }
-  model["modal"] = application.visibleModal() != nullptr;
-  model["queuedModals"] = application.queuedModalCount();
-  ModelBuilder builder(application);
   const bool modal = application.visibleModal() != nullptr;
+  json.member("modal", modal);
+  json.member("queuedModals", static_cast<uint64_t>(application.queuedModalCount()));
+  json.key("views");
+  json.beginArray();
+  ModelBuilder builder(application, json);
   for (const auto& window : application.windows()) {
     builder.add(*window, std::nullopt, CGPoint{0, 0}, theme::kScreenBounds, 1, !modal);
   }
@@ -115,8 +136,9 @@ nlohmann::json screenModel(UIApplication& application) {
     builder.add(application.modalLayer(), std::nullopt, CGPoint{0, 0}, theme::kScreenBounds, 1,
                 true);
   }
-  model["views"] = builder.take();
-  return model;
+  json.endArray();
+  json.endObject();
+  return json.take();
 }
 
 }  // namespace velmora

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <string>
 
 namespace velmora {
 
 class UIApplication;
 
-// The whole screen as one JSON value, for front-ends, scripts and tests:
+// The whole screen as the text of one JSON object, for front-ends, scripts and tests:
 //
 // {
 //   "width": 320, "height": 480,
@@ -47,6 +47,7 @@ class UIApplication;
 //   "touchable" true for a view that acts on a tap and that a tap can reach now, with
 //               "tapText", the text it shows, and "tapPoint" [x, y], a screen point where
 //               a tap reaches it (while an alert or sheet is up, only its views are touchable)
-nlohmann::json screenModel(UIApplication& application);
+// `capacity`: the length expected (the last model's, say), reserved at once.
+std::string screenModel(UIApplication& application, size_t capacity = 0);
 
 }  // namespace velmora

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
+#include "toolkit/json_writer.h"
 #include "toolkit/text_metrics.h"
 #include "toolkit/theme.h"
 #include "toolkit/ui_button.h"
@@ -124,11 +123,11 @@ void UIActionSheet::layoutSubviews() {
   placeContent();
 }
 
-void UIActionSheet::describe(nlohmann::json& entry) const {
+void UIActionSheet::describe(JsonWriter& entry) const {
   UIView::describe(entry);
-  entry["title"] = title_;
-  entry["buttons"] = buttonTitles_;
-  entry["style"] = style_;
+  entry.member("title", title_);
+  entry.member("buttons", buttonTitles_);
+  entry.member("style", style_);
 }
 
 }  // namespace velmora

@@ -61,7 +61,7 @@ class UIActionSheet final : public ModalView {
 
   void layoutSubviews() override;
   const char* kind() const override { return "actionSheet"; }
-  void describe(nlohmann::json& entry) const override;
+  void describe(JsonWriter& entry) const override;
 
  protected:
   void willPresent() override {}

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
+#include "toolkit/json_writer.h"
 #include "toolkit/text_metrics.h"
 #include "toolkit/theme.h"
 #include "toolkit/ui_button.h"
@@ -203,10 +202,10 @@ void UIAlertView::layoutSubviews() {
   gloss_->setFrame(CGRectMake(inset, inset, size.width - 2 * inset, look::kGlossHeight));
 }
 
-void UIAlertView::describe(nlohmann::json& entry) const {
+void UIAlertView::describe(JsonWriter& entry) const {
   UIView::describe(entry);
-  entry["title"] = title_;
-  entry["buttons"] = buttonTitles_;
+  entry.member("title", title_);
+  entry.member("buttons", buttonTitles_);
 }
 
 }  // namespace velmora

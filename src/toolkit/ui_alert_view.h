@@ -64,7 +64,7 @@ class UIAlertView final : public ModalView {
 
   void layoutSubviews() override;
   const char* kind() const override { return "alert"; }
-  void describe(nlohmann::json& entry) const override;
+  void describe(JsonWriter& entry) const override;
 
  protected:
   void willPresent() override;

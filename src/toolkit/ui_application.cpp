@@ -255,14 +255,21 @@ void UIApplication::layoutViewsOnScreen() {
   modalLayer_->layoutIfNeeded();
 }
 
-nlohmann::json UIApplication::screen() {
+std::string UIApplication::screenText() {
   layoutViewsOnScreen();
-  return screenModel(*this);
+  // Headroom for the version and a little growth, so the text is written without a copy.
+  return screenModel(*this, lastPublished_.size() + 64);
 }
 
-void UIApplication::publish(EventSource& events, nlohmann::json model, bool refreshed) {
+nlohmann::json UIApplication::screen() {
+  return nlohmann::json::parse(screenText());
+}
+
+void UIApplication::publish(EventSource& events, std::string model, bool refreshed) {
   lastPublished_ = model;
-  model["version"] = ++publishedVersion_;
+  ++publishedVersion_;
+  // The version goes in as the object's last member.
+  model.insert(model.size() - 1, ",\"version\":" + std::to_string(publishedVersion_));
   // Rows that moved under a person's finger make a tap aimed at the old screen stale too.
   if (refreshed) staleBeforeVersion_ = publishedVersion_;
   if (publishedVersion_ == 1 || modalGeneration_ != publishedModalGeneration_) {
@@ -270,14 +277,14 @@ void UIApplication::publish(EventSource& events, nlohmann::json model, bool refr
     staleBeforeVersion_ = publishedVersion_;
     modalChangeTime_ = std::chrono::steady_clock::now();
   }
-  events.published(model);
+  events.published({publishedVersion_, std::make_shared<const std::string>(std::move(model))});
 }
 
 int UIApplication::run(EventSource& events) {
-  publish(events, screen(), false);
+  publish(events, screenText(), false);
   while (auto event = events.next()) {
     handleEvent(*event);
-    nlohmann::json model = screen();
+    std::string model = screenText();
     const bool refresh = std::holds_alternative<RefreshEvent>(event->event);
     // A refresh that changed nothing on screen is no new screen: a front-end waiting for the
     // answer to a person's tap must not take it for that answer.

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -93,7 +94,9 @@ class UIApplication : public NSObject {
   // under it that takes touches, in the alert or sheet on screen if there is one.
   UIView* hitTest(CGPoint point);
 
-  // Lays out every view on screen and gives the screen model (see screen_model.h).
+  // Lays out every view on screen and gives the screen model (see screen_model.h): as its
+  // text, which is what the main loop publishes, or read into a tree, for tests and tools.
+  std::string screenText();
   nlohmann::json screen();
 
   // The event loop: publishes the screen, then handles and publishes each event until the
@@ -114,14 +117,14 @@ class UIApplication : public NSObject {
   ToolkitStatus refresh();
   void layoutViewsOnScreen();
   // `refreshed`: the screen changed by a refresh, not by what a person did.
-  void publish(EventSource& events, nlohmann::json model, bool refreshed);
+  void publish(EventSource& events, std::string model, bool refreshed);
 
   WeakReference<UIApplicationDelegate> delegate_;
   std::optional<int> statusBarStyle_;
   std::vector<std::weak_ptr<UIWindow>> windows_;
   std::weak_ptr<UIWindow> keyWindow_;
   // The last screen model published, without its version.
-  nlohmann::json lastPublished_;
+  std::string lastPublished_;
   std::deque<std::shared_ptr<ModalView>> modals_;
   std::shared_ptr<UIView> modalLayer_;
   std::vector<std::shared_ptr<NSObject>> keptAlive_;

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
+#include "toolkit/json_writer.h"
 #include "toolkit/text_metrics.h"
 #include "toolkit/theme.h"
 
@@ -128,11 +127,11 @@ void UIButton::layoutSubviews() {
   titleLabel_->setFrame(bounds());
 }
 
-void UIButton::describe(nlohmann::json& entry) const {
+void UIButton::describe(JsonWriter& entry) const {
   UIView::describe(entry);
-  entry["style"] = buttonStyleName(style_);
-  entry["title"] = title();
-  if (!actionName_.empty()) entry["action"] = actionName_;
+  entry.member("style", buttonStyleName(style_));
+  entry.member("title", title());
+  if (!actionName_.empty()) entry.member("action", actionName_);
 }
 
 }  // namespace velmora

@@ -44,7 +44,7 @@ class UIButton final : public UIView {
   bool respondsToTap() const override { return true; }
   void layoutSubviews() override;
   const char* kind() const override { return "button"; }
-  void describe(nlohmann::json& entry) const override;
+  void describe(JsonWriter& entry) const override;
 
  private:
   UIButtonStyle style_;

@@ -1,11 +1,16 @@
 #include "toolkit/ui_color.h"
 
-#include <nlohmann/json.hpp>
+#include "toolkit/json_writer.h"
 
 namespace velmora {
 
-nlohmann::json UIColor::toJson() const {
-  return nlohmann::json::array({red_, green_, blue_, alpha_});
+void UIColor::writeTo(JsonWriter& json) const {
+  json.beginArray();
+  json.value(red_);
+  json.value(green_);
+  json.value(blue_);
+  json.value(alpha_);
+  json.endArray();
 }
 
 }  // namespace velmora

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace velmora {
+
+class JsonWriter;
 
 // A colour as red, green, blue and alpha, each from 0 to 1. A value type: views hold an
 // optional colour, where no colour means nothing is drawn.
@@ -31,7 +31,7 @@ class UIColor final {
   bool operator==(const UIColor&) const = default;
 
   // [r, g, b, a] for the screen model.
-  nlohmann::json toJson() const;
+  void writeTo(JsonWriter& json) const;
 
  private:
   float red_;

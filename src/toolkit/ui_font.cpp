@@ -1,6 +1,6 @@
 #include "toolkit/ui_font.h"
 
-#include <nlohmann/json.hpp>
+#include "toolkit/json_writer.h"
 
 namespace velmora {
 
@@ -11,8 +11,12 @@ UIFont UIFont::fontWithName(const std::string& name, CGFloat size) {
   return UIFont(name, size, bold);
 }
 
-nlohmann::json UIFont::toJson() const {
-  return {{"family", name_}, {"size", size_}, {"bold", bold_}};
+void UIFont::writeTo(JsonWriter& json) const {
+  json.beginObject();
+  json.member("family", name_);
+  json.member("size", size_);
+  json.member("bold", bold_);
+  json.endObject();
 }
 
 }  // namespace velmora

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "toolkit/geometry.h"
 
 namespace velmora {
+
+class JsonWriter;
 
 // A font by family name and point size. "Helvetica-Bold" and the bold system font both draw
 // with a bold Helvetica-like face; the screen model carries family, size and weight.
@@ -24,7 +24,7 @@ class UIFont final {
   bool operator==(const UIFont&) const = default;
 
   // {"family": ..., "size": ..., "bold": ...} for the screen model.
-  nlohmann::json toJson() const;
+  void writeTo(JsonWriter& json) const;
 
  private:
   UIFont(std::string name, CGFloat size, bool bold)

@@ -1,5 +1,7 @@
 #include "toolkit/ui_image.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <utility>
 
@@ -17,6 +19,18 @@ std::map<std::pair<std::string, std::string>, std::shared_ptr<UIImage>>& namedIm
   return images;
 }
 
+// Files read before, by path, with the time and size they had then: a file that has not
+// changed since is not opened and decoded again.
+struct ReadImage {
+  std::filesystem::file_time_type modified;
+  std::uintmax_t size;
+  std::shared_ptr<UIImage> image;
+};
+std::map<std::string, ReadImage>& readImages() {
+  static std::map<std::string, ReadImage> images;
+  return images;
+}
+
 }  // namespace
 
 std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
@@ -31,13 +45,30 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path) {
+  std::error_code error;
+  const auto modified = std::filesystem::last_write_time(path, error);
+  const auto size = error ? 0 : std::filesystem::file_size(path, error);
+  auto& images = readImages();
+  if (error) {
+    images.erase(path);
+    return nullptr;
+  }
+  if (const auto found = images.find(path);
+      found != images.end() && found->second.modified == modified && found->second.size == size) {
+    return found->second.image;
+  }
   int width = 0;
   int height = 0;
   int components = 0;
-  if (!stbi_info(path.c_str(), &width, &height, &components)) return nullptr;
-  return std::make_shared<UIImage>(
-      path, NSBundle::mainBundle().resourceNameForPath(path),
-      CGSize{static_cast<CGFloat>(width), static_cast<CGFloat>(height)});
+  if (!stbi_info(path.c_str(), &width, &height, &components)) {
+    images.erase(path);
+    return nullptr;
+  }
+  auto image =
+      std::make_shared<UIImage>(path, NSBundle::mainBundle().resourceNameForPath(path),
+                                CGSize{static_cast<CGFloat>(width), static_cast<CGFloat>(height)});
+  images[path] = {modified, size, image};
+  return image;
 }
 
 }  // namespace velmora

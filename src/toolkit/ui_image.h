@@ -14,6 +14,8 @@ class UIImage final {
   // A resource of the main bundle by file name, such as "navbg.png". Found once, then the
   // same image from the cache for the process's life; main thread only.
   static std::shared_ptr<UIImage> imageNamed(const std::string& name);
+  // The picture in the file now. A file read before and unchanged since (same time and
+  // size) gives the image read then, without being opened again; main thread only.
   static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
 
   CGSize size() const { return size_; }

@@ -1,6 +1,6 @@
 #include "toolkit/ui_image_view.h"
 
-#include <nlohmann/json.hpp>
+#include "toolkit/json_writer.h"
 
 namespace velmora {
 
@@ -9,9 +9,9 @@ UIImageView::UIImageView(std::shared_ptr<UIImage> image)
   setUserInteractionEnabled(false);
 }
 
-void UIImageView::describe(nlohmann::json& entry) const {
+void UIImageView::describe(JsonWriter& entry) const {
   UIView::describe(entry);
-  if (image_ && !image_->resourceName().empty()) entry["image"] = image_->resourceName();
+  if (image_ && !image_->resourceName().empty()) entry.member("image", image_->resourceName());
 }
 
 }  // namespace velmora

@@ -17,7 +17,7 @@ class UIImageView : public UIView {
   void setImage(std::shared_ptr<UIImage> image) { image_ = std::move(image); }
 
   const char* kind() const override { return "image"; }
-  void describe(nlohmann::json& entry) const override;
+  void describe(JsonWriter& entry) const override;
 
  private:
   std::shared_ptr<UIImage> image_;

@@ -1,6 +1,6 @@
 #include "toolkit/ui_label.h"
 
-#include <nlohmann/json.hpp>
+#include "toolkit/json_writer.h"
 
 namespace velmora {
 
@@ -12,19 +12,27 @@ UIColor UILabel::currentTextColor() const {
   return highlighted_ && highlightedTextColor_ ? *highlightedTextColor_ : textColor_;
 }
 
-void UILabel::describe(nlohmann::json& entry) const {
+void UILabel::describe(JsonWriter& entry) const {
   UIView::describe(entry);
   static const char* const kAlignments[] = {"left", "center", "right"};
-  entry["text"] = text_;
-  entry["textColor"] = currentTextColor().toJson();
-  entry["font"] = font_.toJson();
-  entry["align"] = kAlignments[textAlignment_ >= 0 && textAlignment_ <= 2 ? textAlignment_ : 0];
+  entry.member("text", text_);
+  entry.member("textColor", currentTextColor());
+  entry.member("font", font_);
+  entry.member("align",
+               kAlignments[textAlignment_ >= 0 && textAlignment_ <= 2 ? textAlignment_ : 0]);
   if (shadowColor_) {
-    entry["shadow"] = {{"color", shadowColor_->toJson()},
-                       {"offset", {shadowOffset_.width, shadowOffset_.height}}};
+    entry.key("shadow");
+    entry.beginObject();
+    entry.member("color", *shadowColor_);
+    entry.key("offset");
+    entry.beginArray();
+    entry.value(shadowOffset_.width);
+    entry.value(shadowOffset_.height);
+    entry.endArray();
+    entry.endObject();
   }
-  if (highlighted_) entry["highlighted"] = true;
-  if (numberOfLines_ != 1) entry["lines"] = numberOfLines_;
+  if (highlighted_) entry.member("highlighted", true);
+  if (numberOfLines_ != 1) entry.member("lines", numberOfLines_);
 }
 
 }  // namespace velmora

@@ -46,7 +46,7 @@ class UILabel : public UIView {
   UIColor currentTextColor() const;
 
   const char* kind() const override { return "label"; }
-  void describe(nlohmann::json& entry) const override;
+  void describe(JsonWriter& entry) const override;
   std::string shownText() const override { return text_; }
 
  private:

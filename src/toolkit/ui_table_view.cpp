@@ -4,7 +4,7 @@
 #include <iterator>
 #include <utility>
 
-#include <nlohmann/json.hpp>
+#include "toolkit/json_writer.h"
 
 namespace velmora {
 
@@ -381,14 +381,18 @@ bool UITableView::handleScroll(CGFloat dy) {
   return true;
 }
 
-void UITableView::describe(nlohmann::json& entry) const {
+void UITableView::describe(JsonWriter& entry) const {
   UIView::describe(entry);
   const CGSize size = contentSize();
-  entry["contentOffset"] = contentOffset().y;
-  entry["contentSize"] = {size.width, size.height};
-  entry["rowHeight"] = rowHeight();
-  entry["separatorStyle"] = separatorStyle_;
-  if (editing_) entry["editing"] = true;
+  entry.member("contentOffset", contentOffset().y);
+  entry.key("contentSize");
+  entry.beginArray();
+  entry.value(size.width);
+  entry.value(size.height);
+  entry.endArray();
+  entry.member("rowHeight", rowHeight());
+  entry.member("separatorStyle", separatorStyle_);
+  if (editing_) entry.member("editing", true);
 }
 
 void UITableView::deleteControlTapped(const UITableViewCell& cell, bool confirm) {

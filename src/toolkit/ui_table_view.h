@@ -130,7 +130,7 @@ class UITableView final : public UIView {
   // Scrolls by dy within the content; always taken, even where the table cannot move.
   bool handleScroll(CGFloat dy) override;
   const char* kind() const override { return "table"; }
-  void describe(nlohmann::json& entry) const override;
+  void describe(JsonWriter& entry) const override;
   std::string tapText() const override { return {}; }
 
  private:

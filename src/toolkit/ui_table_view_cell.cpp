@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
+#include "toolkit/json_writer.h"
 #include "toolkit/ui_table_view.h"
 #include "toolkit/ui_table_view_cell_delete_button.h"
 
@@ -176,12 +175,12 @@ UIView* UITableViewCell::hitTest(CGPoint point) {
   return departing_ ? nullptr : UIView::hitTest(point);
 }
 
-void UITableViewCell::describe(nlohmann::json& entry) const {
+void UITableViewCell::describe(JsonWriter& entry) const {
   UIView::describe(entry);
-  if (selected_) entry["selected"] = true;
-  if (highlighted_) entry["highlighted"] = true;
-  if (editing_) entry["editing"] = true;
-  if (departing_) entry["departing"] = departing_;
+  if (selected_) entry.member("selected", true);
+  if (highlighted_) entry.member("highlighted", true);
+  if (editing_) entry.member("editing", true);
+  if (departing_) entry.member("departing", departing_);
 }
 
 std::string UITableViewCell::tapText() const {

@@ -60,7 +60,7 @@ class UITableViewCell final : public UIView {
   UIView* hitTest(CGPoint point) override;
   bool respondsToTap() const override { return departing_ == nullptr; }
   const char* kind() const override { return "cell"; }
-  void describe(nlohmann::json& entry) const override;
+  void describe(JsonWriter& entry) const override;
   // What the row shows: the text of its content view.
   std::string tapText() const override;
 

@@ -1,7 +1,6 @@
 #include "toolkit/ui_table_view_cell_delete_button.h"
 
-#include <nlohmann/json.hpp>
-
+#include "toolkit/json_writer.h"
 #include "toolkit/ui_table_view_cell.h"
 
 namespace velmora {
@@ -81,10 +80,10 @@ bool UITableViewCellDeleteButton::respondsToTap() const {
   return !cell || cell->respondsToTap();
 }
 
-void UITableViewCellDeleteButton::describe(nlohmann::json& entry) const {
+void UITableViewCellDeleteButton::describe(JsonWriter& entry) const {
   UIView::describe(entry);
-  entry["style"] = role_ == Role::control ? "delete-control" : "delete-confirm";
-  if (role_ == Role::confirmation) entry["title"] = kDeleteTitle;
+  entry.member("style", role_ == Role::control ? "delete-control" : "delete-confirm");
+  if (role_ == Role::confirmation) entry.member("title", kDeleteTitle);
 }
 
 std::string UITableViewCellDeleteButton::tapText() const {

@@ -22,7 +22,7 @@ class UITableViewCellDeleteButton final : public UIView {
   // Not on a cell that is leaving the table.
   bool respondsToTap() const override;
   const char* kind() const override { return "button"; }
-  void describe(nlohmann::json& entry) const override;
+  void describe(JsonWriter& entry) const override;
   std::string tapText() const override;
 
  private:

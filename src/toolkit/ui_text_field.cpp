@@ -1,7 +1,6 @@
 #include "toolkit/ui_text_field.h"
 
-#include <nlohmann/json.hpp>
-
+#include "toolkit/json_writer.h"
 #include "toolkit/theme.h"
 
 namespace velmora {
@@ -17,16 +16,16 @@ std::string UITextField::tapText() const {
   return text_.empty() ? placeholder_ : text_;
 }
 
-void UITextField::describe(nlohmann::json& entry) const {
+void UITextField::describe(JsonWriter& entry) const {
   UIView::describe(entry);
-  entry["text"] = text_;
-  entry["placeholder"] = placeholder_;
-  entry["textColor"] = theme::text_field::kTextColor.toJson();
-  entry["placeholderColor"] = theme::text_field::kPlaceholderColor.toJson();
-  entry["font"] = font_.toJson();
-  entry["keyboardType"] = keyboardType_;
-  entry["keyboardAppearance"] = keyboardAppearance_;
-  entry["autocorrectionType"] = autocorrectionType_;
+  entry.member("text", text_);
+  entry.member("placeholder", placeholder_);
+  entry.member("textColor", theme::text_field::kTextColor);
+  entry.member("placeholderColor", theme::text_field::kPlaceholderColor);
+  entry.member("font", font_);
+  entry.member("keyboardType", keyboardType_);
+  entry.member("keyboardAppearance", keyboardAppearance_);
+  entry.member("autocorrectionType", autocorrectionType_);
 }
 
 }  // namespace velmora

@@ -50,7 +50,7 @@ class UITextField final : public UIView {
   // The text it shows: its text, else its placeholder.
   std::string tapText() const override;
   const char* kind() const override { return "textField"; }
-  void describe(nlohmann::json& entry) const override;
+  void describe(JsonWriter& entry) const override;
 
  private:
   std::string text_;

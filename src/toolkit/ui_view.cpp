@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
+#include "toolkit/json_writer.h"
 #include "toolkit/ui_window.h"
 
 namespace velmora {
@@ -164,13 +163,23 @@ bool UIView::handleScroll(CGFloat) {
   return false;
 }
 
-void UIView::describe(nlohmann::json& entry) const {
-  if (tag_ != 0) entry["tag"] = tag_;
-  if (backgroundColor_) entry["background"] = backgroundColor_->toJson();
-  if (gradient_) entry["gradient"] = {gradient_->top.toJson(), gradient_->bottom.toJson()};
-  if (cornerRadius_ > 0) entry["cornerRadius"] = cornerRadius_;
+void UIView::describe(JsonWriter& entry) const {
+  if (tag_ != 0) entry.member("tag", tag_);
+  if (backgroundColor_) entry.member("background", *backgroundColor_);
+  if (gradient_) {
+    entry.key("gradient");
+    entry.beginArray();
+    gradient_->top.writeTo(entry);
+    gradient_->bottom.writeTo(entry);
+    entry.endArray();
+  }
+  if (cornerRadius_ > 0) entry.member("cornerRadius", cornerRadius_);
   if (borderColor_ && borderWidth_ > 0) {
-    entry["border"] = {{"color", borderColor_->toJson()}, {"width", borderWidth_}};
+    entry.key("border");
+    entry.beginObject();
+    entry.member("color", *borderColor_);
+    entry.member("width", borderWidth_);
+    entry.endObject();
   }
 }
 

@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "toolkit/geometry.h"
 #include "toolkit/ns_object.h"
 #include "toolkit/ui_color.h"
 
 namespace velmora {
 
+class JsonWriter;
 class UIWindow;
 
 // A rectangle in the view tree. A view owns its subviews, kept in one ordered vector from
@@ -119,10 +118,10 @@ class UIView : public NSObject {
   virtual bool respondsToTap() const { return false; }
 
   // Screen model. kind() names the view's sort for front-ends; describe() adds the view's
-  // own properties to its entry; tapText() is the text a person sees on it (by default that
-  // of the labels inside it), by which scripts and tests find it.
+  // own members to its entry, an open object; tapText() is the text a person sees on it (by default
+  // that of the labels inside it), by which scripts and tests find it.
   virtual const char* kind() const { return "view"; }
-  virtual void describe(nlohmann::json& entry) const;
+  virtual void describe(JsonWriter& entry) const;
   virtual std::string tapText() const;
   // The text this view itself draws (a label's text); empty for plain views.
   virtual std::string shownText() const { return {}; }

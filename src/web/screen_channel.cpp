@@ -31,9 +31,9 @@ bool ScreenChannel::isAnswered(const Watch& watch) const {
   return watch.forTicket ? handled_ >= watch.threshold : current_.version > watch.threshold;
 }
 
-void ScreenChannel::published(const nlohmann::json& screen) {
-  // The side panel and the serialisation run outside the lock: waiters only need the result.
-  ScreenSnapshot snapshot{screen.value("version", uint64_t{0}), serialised(screen),
+void ScreenChannel::published(const PublishedScreen& screen) {
+  // The side panel and its serialisation run outside the lock: waiters only need the result.
+  ScreenSnapshot snapshot{screen.version, screen.text,
                           serialised(side_ ? side_() : nlohmann::json::object())};
   std::vector<Watch> answered;
   {

@@ -16,8 +16,8 @@
 
 namespace velmora {
 
-// One publication of the main loop, serialised once for every page that asks: the screen
-// model and the side panel as JSON texts. Version 0 means that the main loop has published
+// One publication of the main loop, shared by every page that asks: the screen model and
+// the side panel as JSON texts. Version 0 means that the main loop has published
 // nothing yet (both texts are then null).
 struct ScreenSnapshot {
   uint64_t version = 0;
@@ -40,7 +40,7 @@ class ScreenChannel final : public EventSource {
   explicit ScreenChannel(std::function<nlohmann::json()> side);
 
   std::optional<AimedEvent> next() override;
-  void published(const nlohmann::json& screen) override;
+  void published(const PublishedScreen& screen) override;
 
   // Called once with the publication asked for, or with none when the channel closes. It
   // runs on the main loop's thread (or on the caller's, when the answer is there at once),

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "toolkit/json_writer.h"
 #include "toolkit/ui_label.h"
 
 namespace velmora::testing {
@@ -100,13 +101,20 @@ std::vector<std::string> TableTest::shownRows() const {
   return texts;
 }
 
+nlohmann::json describedMembers(const UIView& view) {
+  JsonWriter writer;
+  writer.beginObject();
+  view.describe(writer);
+  writer.endObject();
+  return nlohmann::json::parse(writer.text());
+}
+
 std::vector<std::string> TableTest::departingRows() const {
   std::vector<std::string> found;
   for (const auto& view : table->subviews()) {
     auto* cell = dynamic_cast<UITableViewCell*>(view.get());
     if (!cell) continue;
-    nlohmann::json entry;
-    cell->describe(entry);
+    const auto entry = describedMembers(*cell);
     if (entry.contains("departing")) {
       found.push_back(rowLabelText(*cell) + ":" + entry["departing"].get<std::string>());
     }

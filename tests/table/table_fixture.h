@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "toolkit/ns_object.h"
 #include "toolkit/ui_table_view.h"
@@ -71,5 +72,7 @@ class TableTest : public ::testing::Test {
 };
 
 std::string rowLabelText(UITableViewCell& cell);
+// The members the view adds to its screen model entry.
+nlohmann::json describedMembers(const UIView& view);
 
 }  // namespace velmora::testing

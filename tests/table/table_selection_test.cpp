@@ -30,9 +30,7 @@ TEST_F(TableSelectionTest, ATapSelectsTheRowUntilThatRowIsDeselected) {
   auto& cell = *table->cellForRowAtIndexPath(row(2));
   EXPECT_TRUE(cell.isSelected());
   EXPECT_TRUE(rowLabel(cell).isHighlighted());
-  nlohmann::json entry;
-  cell.describe(entry);
-  EXPECT_EQ(entry.value("selected", false), true);
+  EXPECT_EQ(describedMembers(cell).value("selected", false), true);
   EXPECT_EQ(selectedCells(*table), 1);
 
   const struct {

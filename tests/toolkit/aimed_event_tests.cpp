@@ -33,7 +33,9 @@ class Steps final : public EventSource {
     if (at_ == steps_.size()) return std::nullopt;
     return steps_[at_++](screens.back());
   }
-  void published(const json& screen) override { screens.push_back(screen); }
+  void published(const PublishedScreen& screen) override {
+    screens.push_back(json::parse(*screen.text));
+  }
 
   std::vector<json> screens;
 

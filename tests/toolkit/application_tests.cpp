@@ -115,7 +115,9 @@ class QueuedEvents final : public EventSource {
     events_.pop_front();
     return AimedEvent{std::move(event), std::nullopt};
   }
-  void published(const nlohmann::json& screen) override { screens.push_back(screen); }
+  void published(const PublishedScreen& screen) override {
+    screens.push_back(nlohmann::json::parse(*screen.text));
+  }
 
   std::vector<nlohmann::json> screens;
 

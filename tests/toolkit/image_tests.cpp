@@ -1,4 +1,5 @@
 // Images by name: found once and then the same image, as the handset's image cache does.
+// Images from a file: the file as it is now, though not decoded again while it is unchanged.
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,23 @@ TEST_F(NamedImages, AMissingImageIsLookedForAgainAndEachBundleHasItsOwn) {
   const auto icon = UIImage::imageNamed("backupicon.png");
   ASSERT_NE(icon, nullptr);
   EXPECT_NE(icon, found);
+}
+
+TEST_F(NamedImages, AFileIsReadAgainOnceItChangesAndGivesNothingOnceItGoes) {
+  const fs::path path = bundle_ / "icon.png";
+  addToBundle("icon.png");
+  const auto first = UIImage::imageWithContentsOfFile(path.string());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(UIImage::imageWithContentsOfFile(path.string()), first);
+
+  fs::copy_file(fs::path(VELMORA_BUNDLE_DIR) / "rowbg.jpg", path,
+                fs::copy_options::overwrite_existing);
+  const auto changed = UIImage::imageWithContentsOfFile(path.string());
+  ASSERT_NE(changed, nullptr);
+  EXPECT_NE(changed->size(), first->size());
+
+  fs::remove(path);
+  EXPECT_EQ(UIImage::imageWithContentsOfFile(path.string()), nullptr);
 }
 
 }  // namespace

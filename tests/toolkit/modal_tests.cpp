@@ -238,7 +238,8 @@ TEST_F(Modals, TheBodyPanelIsTheThirdSubviewAndTintsTheWholeAlert) {
   for (const auto& view : screen["views"]) {
     if (view["id"] == body->viewId()) {
       drawn = true;
-      EXPECT_EQ(view["background"], UIColor(0.7f, 0, 0, 0.7f).toJson());
+      EXPECT_EQ(view["background"].get<std::vector<float>>(),
+                (std::vector<float>{0.7f, 0, 0, 0.7f}));
     }
   }
   EXPECT_TRUE(drawn);

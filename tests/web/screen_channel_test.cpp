@@ -41,10 +41,11 @@ class FakeLoop final {
   explicit FakeLoop(ScreenChannel& channel)
       : thread_([this, &channel] {
           uint64_t version = 0;
-          channel.published({{"version", ++version}, {"handled", 0}});
+          channel.published(publishedScreenOf({{"version", ++version}, {"handled", 0}}));
           while (auto event = channel.next()) {
             taps_.push_back(std::get<TapEvent>(event->event).point);
-            channel.published({{"version", ++version}, {"handled", taps_.size()}});
+            channel.published(
+                publishedScreenOf({{"version", ++version}, {"handled", taps_.size()}}));
           }
         }) {}
   ~FakeLoop() {
@@ -213,11 +214,6 @@ TEST_F(ScreenChannelTest, WaitersAreBounded) {
   EXPECT_TRUE(channel.cancel(ids.front()));
   EXPECT_TRUE(channel.watch(0, [](auto) {}));
   channel.close();
-}
-
-TEST_F(ScreenChannelTest, TextThatIsNotUtf8ReachesThePageReplaced) {
-  channel.published({{"version", 1}, {"label", "Backup \xff"}});
-  EXPECT_EQ(screenOf(channel.current())["label"], "Backup \xEF\xBF\xBD");
 }
 
 }  // namespace

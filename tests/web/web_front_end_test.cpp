@@ -60,8 +60,9 @@ class StdoutPipe final {
 int fakeApplication(EventSource& events) {
   NSLog("Created Velmora Directory");
   uint64_t version = 0;
-  events.published({{"version", ++version}, {"views", json::array()}});
-  while (events.next()) events.published({{"version", ++version}, {"views", json::array()}});
+  events.published(publishedScreenOf({{"version", ++version}, {"views", json::array()}}));
+  while (events.next())
+    events.published(publishedScreenOf({{"version", ++version}, {"views", json::array()}}));
   return 7;
 }
 
