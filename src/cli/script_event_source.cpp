@@ -28,17 +28,18 @@ std::optional<std::vector<CGFloat>> numbers(const std::string& rest, size_t coun
   return values;
 }
 
-bool hasTextField(const nlohmann::json& screen) {
-  if (!screen.contains("views")) return false;
-  for (const auto& view : screen["views"]) {
-    if (view.value("kind", "") == "textField") return true;
-  }
-  return false;
-}
-
 // `text` as a published screen spells it: what is not UTF-8 is U+FFFD there.
 std::string printedForm(const std::string& text) {
   return nlohmann::json::parse(jsonText(text)).get<std::string>();
+}
+
+// The frontmost element whose text, as the screen prints it, is `printed`.
+std::optional<CGPoint> printedTapPoint(const std::vector<TapTarget>& targets,
+                                       const std::string& printed) {
+  for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
+    if (printedForm(it->text) == printed) return it->point;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -62,16 +63,6 @@ std::optional<AimedEvent> ScriptEventSource::next() {
   return std::nullopt;
 }
 
-void ScriptEventSource::published(const PublishedScreen& screen) {
-  screen_ = screen;
-  model_.reset();
-}
-
-const nlohmann::json& ScriptEventSource::model() {
-  if (!model_) model_ = screen_.text ? nlohmann::json::parse(*screen_.text) : nlohmann::json();
-  return *model_;
-}
-
 std::optional<Event> ScriptEventSource::eventFor(const std::string& line) {
   const auto space = line.find(' ');
   const std::string command = line.substr(0, space);
@@ -83,10 +74,10 @@ std::optional<Event> ScriptEventSource::eventFor(const std::string& line) {
   }
   if (command == "tap") {
     if (const auto text = quotedText(rest)) {
-      // A name that is not UTF-8 is published with U+FFFD in place of what is not; the name
-      // as it is on disk finds it too.
-      auto point = tapPointForText(model(), *text);
-      if (!point) point = tapPointForText(model(), printedForm(*text));
+      // A name that is not UTF-8 is published with U+FFFD in place of what is not; that
+      // printed form finds it too.
+      auto point = tapPointForText(screen_.targets, *text);
+      if (!point) point = printedTapPoint(screen_.targets, *text);
       if (!point) return fail("no element on screen shows \"" + *text + "\"");
       return TapEvent{*point};
     }
@@ -96,7 +87,7 @@ std::optional<Event> ScriptEventSource::eventFor(const std::string& line) {
   if (command == "type") {
     const auto text = quotedText(rest);
     if (!text) return fail("type needs \"TEXT\"");
-    if (!hasTextField(model())) return fail("no text field on screen");
+    if (!screen_.showsTextField) return fail("no text field on screen");
     return TypeEvent{*text};
   }
   if (command == "scroll") {

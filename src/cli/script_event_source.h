@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "toolkit/event_source.h"
 
 namespace velmora {
@@ -29,7 +27,7 @@ class ScriptEventSource final : public EventSource {
   ScriptEventSource(std::istream& script, std::ostream& out, std::ostream& err);
 
   std::optional<AimedEvent> next() override;
-  void published(const PublishedScreen& screen) override;
+  void published(const PublishedScreen& screen) override { screen_ = screen; }
 
   bool failed() const { return failed_; }
 
@@ -37,14 +35,11 @@ class ScriptEventSource final : public EventSource {
   // The event for one command line; none for "screen" (handled at once) and for a failure.
   std::optional<Event> eventFor(const std::string& line);
   std::optional<Event> fail(const std::string& message);
-  // The last published screen, read into a tree the first time a command needs it.
-  const nlohmann::json& model();
 
   std::istream& script_;
   std::ostream& out_;
   std::ostream& err_;
   PublishedScreen screen_;
-  std::optional<nlohmann::json> model_;
   int lineNumber_ = 0;
   bool failed_ = false;
 };

@@ -54,4 +54,12 @@ std::optional<CGPoint> tapPointForText(const nlohmann::json& screen, const std::
   return std::nullopt;
 }
 
+std::optional<CGPoint> tapPointForText(const std::vector<TapTarget>& targets,
+                                       const std::string& text) {
+  for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
+    if (it->text == text) return it->point;
+  }
+  return std::nullopt;
+}
+
 }  // namespace velmora

@@ -2,9 +2,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "toolkit/event_source.h"
 #include "toolkit/geometry.h"
 #include "toolkit/toolkit_status.h"
 
@@ -37,5 +39,8 @@ class UIDriver final {
 // In a screen model: the tap point of the frontmost touchable element whose tapText equals
 // `text`, or none. For front-ends and scripts that turn "tap this text" into a tap event.
 std::optional<CGPoint> tapPointForText(const nlohmann::json& screen, const std::string& text);
+// The same among a published screen's touchable elements.
+std::optional<CGPoint> tapPointForText(const std::vector<TapTarget>& targets,
+                                       const std::string& text);
 
 }  // namespace velmora

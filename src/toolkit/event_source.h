@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -47,15 +48,25 @@ struct AimedEvent {
   std::optional<ScreenAim> aim;
 };
 
+// A touchable element of a screen model: its "tapText" and "tapPoint".
+struct TapTarget {
+  std::string text;
+  CGPoint point;
+};
+
 // A screen model as the main loop publishes it: its "version" and its JSON text (see
 // screen_model.h), the version included. The text is shared, so that a front-end can hand it
-// to several waiters without copying it.
+// to several waiters without copying it. What a front-end that turns "tap this text" into a
+// tap needs comes with it, found while the text was written: the touchable elements,
+// rearmost first, and whether a text field is on screen.
 struct PublishedScreen {
   uint64_t version = 0;
   std::shared_ptr<const std::string> text;
+  std::vector<TapTarget> targets;
+  bool showsTextField = false;
 };
 // A model made up as a tree, for tests and tools that play the main loop: its "version"
-// member, 0 when absent, and its text.
+// member (0 when absent), its text, and its touchable elements and text fields.
 PublishedScreen publishedScreenOf(const nlohmann::json& model);
 
 // The main loop's source of events (a front-end, a script, a test). The loop calls next()

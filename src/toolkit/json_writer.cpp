@@ -52,6 +52,14 @@ void JsonWriter::beginObject() {
 void JsonWriter::endObject() {
   close('}');
 }
+void JsonWriter::splice(std::string_view members) {
+  if (members.empty()) return;
+  const uint64_t bit = uint64_t{1} << (depth_ - 1);
+  if (written_ & bit) text_ += ',';
+  text_ += members;
+  written_ |= bit;
+}
+
 void JsonWriter::beginArray() {
   open('[');
 }
@@ -60,16 +68,20 @@ void JsonWriter::endArray() {
 }
 
 void JsonWriter::key(std::string_view name) {
-  separate();
   if (isPlain(name)) {
-    text_ += '"';
-    text_ += name;
-    text_ += "\":";
-  } else {
-    afterKey_ = true;
-    value(name);
-    text_ += ':';
+    plainKey(name);
+    return;
   }
+  value(name);
+  text_ += ':';
+  afterKey_ = true;
+}
+
+void JsonWriter::plainKey(std::string_view name) {
+  separate();
+  text_ += '"';
+  text_ += name;
+  text_ += "\":";
   afterKey_ = true;
 }
 
@@ -100,13 +112,19 @@ void JsonWriter::writeNumber(Number number) {
   }
   char digits[40];
   char* end;
-  if (std::trunc(number) == number && std::fabs(number) < kLargestPlainWhole) {
-    end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(number)).ptr;
-    if (number == 0 && std::signbit(number)) text_ += '-';
+  const auto whole = std::fabs(number) < kLargestPlainWhole ? static_cast<int64_t>(number) : 0;
+  if (whole == number && (whole != 0 || !std::signbit(number))) {
+    end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
     *end++ = '.';
     *end++ = '0';
   } else {
     end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    // -0, and a whole number too large for the plain case, still read back as a fraction.
+    if (std::string_view(digits, static_cast<size_t>(end - digits)).find_first_of(".e") ==
+        std::string_view::npos) {
+      *end++ = '.';
+      *end++ = '0';
+    }
   }
   text_.append(digits, end);
 }

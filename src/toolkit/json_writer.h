@@ -23,9 +23,17 @@ class JsonWriter final {
 
   void beginObject();
   void endObject();
+  // Members that another writer wrote inside an object, without its braces, as the next
+  // members of the object open here.
+  void splice(std::string_view members);
   void beginArray();
   void endArray();
   void key(std::string_view name);
+  // A name the program spells itself, which never needs escaping.
+  template <size_t N>
+  void key(const char (&name)[N]) {
+    plainKey(std::string_view(name, N - 1));
+  }
 
   void value(std::string_view text);
   void value(const char* text) { value(std::string_view(text)); }
@@ -40,8 +48,8 @@ class JsonWriter final {
   void null();
 
   // key() then the value; a type of the program's own writes itself with writeTo().
-  template <typename T>
-  void member(std::string_view name, const T& v) {
+  template <typename Name, typename T>
+  void member(const Name& name, const T& v) {
     key(name);
     if constexpr (requires { v.writeTo(*this); }) {
       v.writeTo(*this);
@@ -55,6 +63,7 @@ class JsonWriter final {
 
  private:
   void separate();
+  void plainKey(std::string_view name);
   void open(char bracket);
   void close(char bracket);
   template <typename Number>

@@ -1,6 +1,8 @@
 #include "toolkit/screen_model.h"
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -17,7 +19,8 @@ namespace {
 // Views fainter than this are not drawn.
 constexpr CGFloat kMinimumVisibleAlpha = 0.01f;
 
-void writeRect(JsonWriter& json, std::string_view name, const CGRect& rect) {
+template <size_t N>
+void writeRect(JsonWriter& json, const char (&name)[N], const CGRect& rect) {
   json.key(name);
   json.beginArray();
   json.value(rect.origin.x);
@@ -55,10 +58,37 @@ std::optional<CGPoint> findTapPoint(UIApplication& application, const UIView& vi
   return std::nullopt;
 }
 
+// Members written inside an object by `write`, without the braces, to splice into an entry.
+template <typename Write>
+std::string members(Write write) {
+  JsonWriter json;
+  json.beginObject();
+  write(json);
+  json.endObject();
+  const std::string object = json.take();
+  return object.substr(1, object.size() - 2);
+}
+
+std::string describedMembers(const UIView& view) {
+  return members([&](JsonWriter& json) { view.describe(json); });
+}
+
+std::string placedMembers(const UIView& view, const ScreenModelCache::Placement& placement) {
+  return members([&](JsonWriter& json) {
+    json.member("id", view.viewId());
+    json.member("kind", view.kind());
+    writeRect(json, "frame", placement.frame);
+    writeRect(json, "clip", placement.clip);
+    json.member("alpha", placement.alpha);
+    if (placement.parent) json.member("parent", *placement.parent);
+  });
+}
+
 class ModelBuilder {
  public:
-  ModelBuilder(UIApplication& application, JsonWriter& json)
-      : application_(application), json_(json) {}
+  ModelBuilder(UIApplication& application, ScreenModelCache& cache, JsonWriter& json,
+               ScreenModel& model)
+      : application_(application), cache_(cache), json_(json), model_(model) {}
 
   // Adds the view and the visible views below it. `origin` is the screen position of the
   // parent's coordinate origin, `clip` what clipping ancestors leave visible. `reachable` is
@@ -70,19 +100,16 @@ class ModelBuilder {
     const CGRect frame{{origin.x + view.frame().origin.x, origin.y + view.frame().origin.y},
                        view.frame().size};
     json_.beginObject();
-    json_.member("id", view.viewId());
-    json_.member("kind", view.kind());
-    writeRect(json_, "frame", frame);
-    writeRect(json_, "clip", clip);
-    json_.member("alpha", alpha);
-    if (parent) json_.member("parent", *parent);
-    view.describe(json_);
+    writeKeptMembers(view, {frame, clip, alpha, parent});
+    if (std::string_view(view.kind()) == "textField") model_.showsTextField = true;
     if (reachable && view.respondsToTap() && view.isUserInteractionEnabled()) {
       const CGRect visible = CGRectIntersection(frame, clip);
       if (!isEmpty(visible)) {
         if (auto point = findTapPoint(application_, view, visible)) {
+          std::string text = view.tapText();
           json_.member("touchable", true);
-          json_.member("tapText", view.tapText());
+          json_.member("tapText", text);
+          model_.targets.push_back({std::move(text), *point});
           json_.key("tapPoint");
           json_.beginArray();
           json_.value(point->x);
@@ -103,13 +130,51 @@ class ModelBuilder {
   }
 
  private:
+  void writeKeptMembers(const UIView& view, const ScreenModelCache::Placement& placement) {
+    ScreenModelCache::Entry& kept = cache_.entryFor(view.viewId());
+    if (kept.placed.empty() || !(kept.placement == placement)) {
+      kept.placement = placement;
+      kept.placed = placedMembers(view, placement);
+    }
+    const std::optional<uint64_t> revision = view.displayRevision();
+    if (!revision || kept.revision != revision) {
+      kept.revision = revision;
+      kept.described = describedMembers(view);
+    } else {
+#ifndef NDEBUG
+      // A setter that forgot setNeedsDisplay() would leave a stale entry on screen.
+      if (kept.described != describedMembers(view)) {
+        std::fprintf(stderr, "screen model: the %s view %llu changed without saying so\n",
+                     view.kind(), static_cast<unsigned long long>(view.viewId()));
+        std::abort();
+      }
+#endif
+    }
+    json_.splice(kept.placed);
+    json_.splice(kept.described);
+  }
+
   UIApplication& application_;
+  ScreenModelCache& cache_;
   JsonWriter& json_;
+  ScreenModel& model_;
 };
 
 }  // namespace
 
-std::string screenModel(UIApplication& application, size_t capacity) {
+ScreenModelCache::Entry& ScreenModelCache::entryFor(uint64_t viewId) {
+  Entry& entry = entries_[viewId];
+  entry.model = model_;
+  return entry;
+}
+
+void ScreenModelCache::endModel() {
+  std::erase_if(entries_, [this](const auto& kept) { return kept.second.model != model_; });
+  ++model_;
+}
+
+ScreenModel screenModel(UIApplication& application, ScreenModelCache& cache, size_t capacity) {
+  ScreenModel model;
   JsonWriter json(capacity);
   json.beginObject();
   json.member("width", theme::kScreenWidth);
@@ -128,7 +193,7 @@ std::string screenModel(UIApplication& application, size_t capacity) {
   json.member("queuedModals", static_cast<uint64_t>(application.queuedModalCount()));
   json.key("views");
   json.beginArray();
-  ModelBuilder builder(application, json);
+  ModelBuilder builder(application, cache, json, model);
   for (const auto& window : application.windows()) {
     builder.add(*window, std::nullopt, CGPoint{0, 0}, theme::kScreenBounds, 1, !modal);
   }
@@ -138,7 +203,9 @@ std::string screenModel(UIApplication& application, size_t capacity) {
   }
   json.endArray();
   json.endObject();
-  return json.take();
+  cache.endModel();
+  model.text = json.take();
+  return model;
 }
 
 }  // namespace velmora

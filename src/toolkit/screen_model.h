@@ -1,6 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "toolkit/event_source.h"
+#include "toolkit/geometry.h"
 
 namespace velmora {
 
@@ -47,7 +54,46 @@ class UIApplication;
 //   "touchable" true for a view that acts on a tap and that a tap can reach now, with
 //               "tapText", the text it shows, and "tapPoint" [x, y], a screen point where
 //               a tap reaches it (while an alert or sheet is up, only its views are touchable)
+//
+// Between models, `cache` keeps what was written for each view: where it sat ("id" to
+// "parent") and what its describe() wrote. A view that sits where it sat is not placed again,
+// and one whose displayRevision() is the same is not described again, so after an event
+// little more than what changed is written.
 // `capacity`: the length expected (the last model's, say), reserved at once.
-std::string screenModel(UIApplication& application, size_t capacity = 0);
+class ScreenModelCache final {
+ public:
+  struct Placement {
+    CGRect frame;
+    CGRect clip;
+    CGFloat alpha;
+    std::optional<uint64_t> parent;
+    bool operator==(const Placement&) const = default;
+  };
+  // Members written for a view, without braces, and what they were written from.
+  struct Entry {
+    Placement placement{};
+    std::string placed;
+    std::optional<uint64_t> revision;
+    std::string described;
+    uint64_t model = 0;  // the last model that used it
+  };
+
+  // The view's entry, empty the first time; kept for the next model.
+  Entry& entryFor(uint64_t viewId);
+  // Ends a model: entries it did not use, of views no longer on screen, are dropped.
+  void endModel();
+
+ private:
+  std::unordered_map<uint64_t, Entry> entries_;
+  uint64_t model_ = 1;
+};
+
+// The model's text, and what a "tap this text" front-end needs of it (see PublishedScreen).
+struct ScreenModel {
+  std::string text;
+  std::vector<TapTarget> targets;
+  bool showsTextField = false;
+};
+ScreenModel screenModel(UIApplication& application, ScreenModelCache& cache, size_t capacity = 0);
 
 }  // namespace velmora

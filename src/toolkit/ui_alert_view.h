@@ -65,6 +65,8 @@ class UIAlertView final : public ModalView {
   void layoutSubviews() override;
   const char* kind() const override { return "alert"; }
   void describe(JsonWriter& entry) const override;
+  // One at a time on screen: not worth tracking; written afresh.
+  std::optional<uint64_t> displayRevision() const override { return std::nullopt; }
 
  protected:
   void willPresent() override;

@@ -255,21 +255,21 @@ void UIApplication::layoutViewsOnScreen() {
   modalLayer_->layoutIfNeeded();
 }
 
-std::string UIApplication::screenText() {
+ScreenModel UIApplication::writeScreen() {
   layoutViewsOnScreen();
   // Headroom for the version and a little growth, so the text is written without a copy.
-  return screenModel(*this, lastPublished_.size() + 64);
+  return screenModel(*this, modelCache_, lastPublished_.size() + 64);
 }
 
 nlohmann::json UIApplication::screen() {
   return nlohmann::json::parse(screenText());
 }
 
-void UIApplication::publish(EventSource& events, std::string model, bool refreshed) {
-  lastPublished_ = model;
+void UIApplication::publish(EventSource& events, ScreenModel model, bool refreshed) {
+  lastPublished_ = model.text;
   ++publishedVersion_;
   // The version goes in as the object's last member.
-  model.insert(model.size() - 1, ",\"version\":" + std::to_string(publishedVersion_));
+  model.text.insert(model.text.size() - 1, ",\"version\":" + std::to_string(publishedVersion_));
   // Rows that moved under a person's finger make a tap aimed at the old screen stale too.
   if (refreshed) staleBeforeVersion_ = publishedVersion_;
   if (publishedVersion_ == 1 || modalGeneration_ != publishedModalGeneration_) {
@@ -277,18 +277,19 @@ void UIApplication::publish(EventSource& events, std::string model, bool refresh
     staleBeforeVersion_ = publishedVersion_;
     modalChangeTime_ = std::chrono::steady_clock::now();
   }
-  events.published({publishedVersion_, std::make_shared<const std::string>(std::move(model))});
+  events.published({publishedVersion_, std::make_shared<const std::string>(std::move(model.text)),
+                    std::move(model.targets), model.showsTextField});
 }
 
 int UIApplication::run(EventSource& events) {
-  publish(events, screenText(), false);
+  publish(events, writeScreen(), false);
   while (auto event = events.next()) {
     handleEvent(*event);
-    std::string model = screenText();
+    ScreenModel model = writeScreen();
     const bool refresh = std::holds_alternative<RefreshEvent>(event->event);
     // A refresh that changed nothing on screen is no new screen: a front-end waiting for the
     // answer to a person's tap must not take it for that answer.
-    if (refresh && model == lastPublished_) continue;
+    if (refresh && model.text == lastPublished_) continue;
     publish(events, std::move(model), refresh);
   }
   return 0;

@@ -12,6 +12,7 @@
 
 #include "toolkit/event_source.h"
 #include "toolkit/ns_object.h"
+#include "toolkit/screen_model.h"
 #include "toolkit/toolkit_status.h"
 
 namespace velmora {
@@ -94,9 +95,10 @@ class UIApplication : public NSObject {
   // under it that takes touches, in the alert or sheet on screen if there is one.
   UIView* hitTest(CGPoint point);
 
-  // Lays out every view on screen and gives the screen model (see screen_model.h): as its
-  // text, which is what the main loop publishes, or read into a tree, for tests and tools.
-  std::string screenText();
+  // Lays out every view on screen and gives the screen model (see screen_model.h): as the
+  // main loop publishes it, as its text, or read into a tree, for tests and tools.
+  ScreenModel writeScreen();
+  std::string screenText() { return writeScreen().text; }
   nlohmann::json screen();
 
   // The event loop: publishes the screen, then handles and publishes each event until the
@@ -117,7 +119,7 @@ class UIApplication : public NSObject {
   ToolkitStatus refresh();
   void layoutViewsOnScreen();
   // `refreshed`: the screen changed by a refresh, not by what a person did.
-  void publish(EventSource& events, std::string model, bool refreshed);
+  void publish(EventSource& events, ScreenModel model, bool refreshed);
 
   WeakReference<UIApplicationDelegate> delegate_;
   std::optional<int> statusBarStyle_;
@@ -125,6 +127,7 @@ class UIApplication : public NSObject {
   std::weak_ptr<UIWindow> keyWindow_;
   // The last screen model published, without its version.
   std::string lastPublished_;
+  ScreenModelCache modelCache_;
   std::deque<std::shared_ptr<ModalView>> modals_;
   std::shared_ptr<UIView> modalLayer_;
   std::vector<std::shared_ptr<NSObject>> keptAlive_;

@@ -127,6 +127,10 @@ void UIButton::layoutSubviews() {
   titleLabel_->setFrame(bounds());
 }
 
+std::optional<uint64_t> UIButton::displayRevision() const {
+  return *UIView::displayRevision() + *titleLabel_->displayRevision();
+}
+
 void UIButton::describe(JsonWriter& entry) const {
   UIView::describe(entry);
   entry.member("style", buttonStyleName(style_));

@@ -35,7 +35,7 @@ class UIButton final : public UIView {
   // that the screen model shows which action a button sends.
   void setTapHandler(std::function<void()> handler) { handler_ = std::move(handler); }
   const std::string& actionName() const { return actionName_; }
-  void setActionName(std::string name) { actionName_ = std::move(name); }
+  void setActionName(std::string name) { setDisplayed(actionName_, std::move(name)); }
 
   // The width that shows the whole title with the style's padding, at least the minimum.
   CGFloat fittingWidth() const;
@@ -45,6 +45,8 @@ class UIButton final : public UIView {
   void layoutSubviews() override;
   const char* kind() const override { return "button"; }
   void describe(JsonWriter& entry) const override;
+  // The title written is its label's text, so the label's changes count too.
+  std::optional<uint64_t> displayRevision() const override;
 
  private:
   UIButtonStyle style_;

@@ -14,7 +14,7 @@ class UIImageView : public UIView {
   explicit UIImageView(std::shared_ptr<UIImage> image);
 
   const std::shared_ptr<UIImage>& image() const { return image_; }
-  void setImage(std::shared_ptr<UIImage> image) { image_ = std::move(image); }
+  void setImage(std::shared_ptr<UIImage> image) { setDisplayed(image_, std::move(image)); }
 
   const char* kind() const override { return "image"; }
   void describe(JsonWriter& entry) const override;

@@ -23,24 +23,26 @@ class UILabel : public UIView {
   explicit UILabel(CGRect frame = CGRectZero);
 
   const std::string& text() const { return text_; }
-  void setText(std::string text) { text_ = std::move(text); }
+  void setText(std::string text) { setDisplayed(text_, std::move(text)); }
   const UIColor& textColor() const { return textColor_; }
-  void setTextColor(UIColor color) { textColor_ = color; }
+  void setTextColor(UIColor color) { setDisplayed(textColor_, color); }
   const std::optional<UIColor>& highlightedTextColor() const { return highlightedTextColor_; }
-  void setHighlightedTextColor(std::optional<UIColor> color) { highlightedTextColor_ = color; }
+  void setHighlightedTextColor(std::optional<UIColor> color) {
+    setDisplayed(highlightedTextColor_, color);
+  }
   bool isHighlighted() const { return highlighted_; }
-  void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+  void setHighlighted(bool highlighted) { setDisplayed(highlighted_, highlighted); }
   int textAlignment() const { return textAlignment_; }
-  void setTextAlignment(int alignment) { textAlignment_ = alignment; }
+  void setTextAlignment(int alignment) { setDisplayed(textAlignment_, alignment); }
   const UIFont& font() const { return font_; }
-  void setFont(UIFont font) { font_ = std::move(font); }
+  void setFont(UIFont font) { setDisplayed(font_, std::move(font)); }
   const std::optional<UIColor>& shadowColor() const { return shadowColor_; }
-  void setShadowColor(std::optional<UIColor> color) { shadowColor_ = color; }
+  void setShadowColor(std::optional<UIColor> color) { setDisplayed(shadowColor_, color); }
   CGSize shadowOffset() const { return shadowOffset_; }
-  void setShadowOffset(CGSize offset) { shadowOffset_ = offset; }
+  void setShadowOffset(CGSize offset) { setDisplayed(shadowOffset_, offset); }
   // The most lines the text wraps to within the label's width; 0 means as many as it needs.
   int numberOfLines() const { return numberOfLines_; }
-  void setNumberOfLines(int lines) { numberOfLines_ = lines; }
+  void setNumberOfLines(int lines) { setDisplayed(numberOfLines_, lines); }
 
   // The colour drawn now: the highlighted one while highlighted, else the text colour.
   UIColor currentTextColor() const;

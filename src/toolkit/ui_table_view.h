@@ -131,6 +131,8 @@ class UITableView final : public UIView {
   bool handleScroll(CGFloat dy) override;
   const char* kind() const override { return "table"; }
   void describe(JsonWriter& entry) const override;
+  // Its content size follows the rows, which change in many ways; written afresh.
+  std::optional<uint64_t> displayRevision() const override { return std::nullopt; }
   std::string tapText() const override { return {}; }
 
  private:

@@ -92,17 +92,17 @@ void UITableViewCell::setSelectedBackgroundView(std::shared_ptr<UIView> view) {
 }
 
 void UITableViewCell::setSelected(bool selected, bool) {
-  selected_ = selected;
+  setDisplayed(selected_, selected);
   updateSelectionLook();
 }
 
 void UITableViewCell::setHighlighted(bool highlighted, bool) {
-  highlighted_ = highlighted;
+  setDisplayed(highlighted_, highlighted);
   updateSelectionLook();
 }
 
 void UITableViewCell::setEditing(bool editing, bool) {
-  editing_ = editing;
+  setDisplayed(editing_, editing);
   if (!editing) showingDeleteConfirmation_ = false;
   updateEditingLook();
 }
@@ -120,7 +120,7 @@ void UITableViewCell::prepareForReuse() {
   setSelected(false);
   setHighlighted(false);
   setEditing(false);
-  departing_ = nullptr;
+  setDeparting(nullptr);
 }
 
 void UITableViewCell::updateSelectionLook() {

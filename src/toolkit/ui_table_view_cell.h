@@ -74,7 +74,7 @@ class UITableViewCell final : public UIView {
   void setSeparatorVisible(bool visible);
   // A cell that leaves with a row animation: it stays where its row was, takes no touches,
   // and the screen model carries the animation's name ("right") for front-ends to play.
-  void setDeparting(const char* animation) { departing_ = animation; }
+  void setDeparting(const char* animation) { setDisplayed(departing_, animation); }
   bool isDeparting() const { return departing_ != nullptr; }
   // A tap on one of the delete buttons, handed on to the table holding the cell.
   void deleteButtonTapped(bool confirm);

@@ -51,6 +51,8 @@ class UITextField final : public UIView {
   std::string tapText() const override;
   const char* kind() const override { return "textField"; }
   void describe(JsonWriter& entry) const override;
+  // One at a time on screen: not worth tracking; written afresh.
+  std::optional<uint64_t> displayRevision() const override { return std::nullopt; }
 
  private:
   std::string text_;

@@ -36,8 +36,8 @@ void UIView::setBoundsOrigin(CGPoint origin) {
 }
 
 void UIView::setBorder(std::optional<UIColor> color, CGFloat width) {
-  borderColor_ = color;
-  borderWidth_ = color ? width : 0;
+  setDisplayed(borderColor_, color);
+  setDisplayed(borderWidth_, color ? width : 0);
 }
 
 void UIView::addSubview(const std::shared_ptr<UIView>& view) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolkit/geometry.h"
@@ -47,10 +48,10 @@ class UIView : public NSObject {
   void setBoundsOrigin(CGPoint origin);
 
   int32_t tag() const { return tag_; }
-  void setTag(int32_t tag) { tag_ = tag; }
+  void setTag(int32_t tag) { setDisplayed(tag_, tag); }
 
   const std::optional<UIColor>& backgroundColor() const { return backgroundColor_; }
-  void setBackgroundColor(std::optional<UIColor> color) { backgroundColor_ = color; }
+  void setBackgroundColor(std::optional<UIColor> color) { setDisplayed(backgroundColor_, color); }
   bool isHidden() const { return hidden_; }
   void setHidden(bool hidden) { hidden_ = hidden; }
   CGFloat alpha() const { return alpha_; }
@@ -63,7 +64,7 @@ class UIView : public NSObject {
   // Looks that composite controls (buttons, bars, alert panels) are drawn with: rounded
   // corners, an inner border, and a vertical gradient drawn over the background colour.
   CGFloat cornerRadius() const { return cornerRadius_; }
-  void setCornerRadius(CGFloat radius) { cornerRadius_ = radius; }
+  void setCornerRadius(CGFloat radius) { setDisplayed(cornerRadius_, radius); }
   const std::optional<UIColor>& borderColor() const { return borderColor_; }
   CGFloat borderWidth() const { return borderWidth_; }
   void setBorder(std::optional<UIColor> color, CGFloat width);
@@ -73,7 +74,7 @@ class UIView : public NSObject {
     bool operator==(const Gradient&) const = default;
   };
   const std::optional<Gradient>& gradient() const { return gradient_; }
-  void setGradient(std::optional<Gradient> gradient) { gradient_ = gradient; }
+  void setGradient(std::optional<Gradient> gradient) { setDisplayed(gradient_, gradient); }
 
   // The view tree. addSubview puts the view on top, taking it from any former superview;
   // bringSubviewToFront and sendSubviewToBack ignore a view that is absent or not a subview.
@@ -122,11 +123,26 @@ class UIView : public NSObject {
   // that of the labels inside it), by which scripts and tests find it.
   virtual const char* kind() const { return "view"; }
   virtual void describe(JsonWriter& entry) const;
+  // What describe() writes changed: every setter of something it writes says so, and the
+  // screen model writes the entry again rather than reuse the one it wrote before.
+  void setNeedsDisplay() { ++displayRevision_; }
+  // A number that changes whenever what describe() writes changes; none for a view whose
+  // entry is written afresh every time.
+  virtual std::optional<uint64_t> displayRevision() const { return displayRevision_; }
   virtual std::string tapText() const;
   // The text this view itself draws (a label's text); empty for plain views.
   virtual std::string shownText() const { return {}; }
 
  protected:
+  // Sets a member that describe() writes, and calls setNeedsDisplay() only when it changed:
+  // layout sets many of them to what they already are.
+  template <typename T, typename U>
+  void setDisplayed(T& member, U&& value) {
+    if (member == value) return;
+    member = std::forward<U>(value);
+    setNeedsDisplay();
+  }
+
   // Called after the frame's size changed.
   virtual void frameDidChange() { setNeedsLayout(); }
   // Called on every view of a subtree after it entered or left a window, or after its
@@ -153,6 +169,7 @@ class UIView : public NSObject {
   CGFloat borderWidth_ = 0;
   std::optional<Gradient> gradient_;
   bool needsLayout_ = true;
+  uint64_t displayRevision_ = 0;
   UIView* superview_ = nullptr;
   std::vector<std::shared_ptr<UIView>> subviews_;
 };

@@ -1,0 +1,110 @@
+// The screen model after changes: what it keeps from one model to the next never shows a view
+// as it was, and a view that changes without saying so is caught where tests run.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "toolkit/json_writer.h"
+#include "toolkit/ui_application.h"
+#include "toolkit/ui_button.h"
+#include "toolkit/ui_label.h"
+#include "toolkit/ui_window.h"
+
+namespace velmora {
+namespace {
+
+class ScreenModelAfterChanges : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    label->setText("First");
+    window->addSubview(label);
+    button->setFrame(CGRectMake(10, 300, 100, 40));
+    button->setTapHandler([] {});
+    window->addSubview(button);
+    window->makeKeyAndVisible();
+  }
+
+  // The entry of the view with this id in the model written now, or null.
+  nlohmann::json entryOf(const UIView& view) {
+    const nlohmann::json screen = application.screen();
+    for (const auto& entry : screen["views"]) {
+      if (entry["id"] == view.viewId()) return entry;
+    }
+    return nullptr;
+  }
+
+  UIApplication application;
+  std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>();
+  std::shared_ptr<UILabel> label = std::make_shared<UILabel>(CGRectMake(0, 40, 320, 30));
+  std::shared_ptr<UIButton> button = std::make_shared<UIButton>(UIButtonStyle::barPlain, "Go");
+};
+
+TEST_F(ScreenModelAfterChanges, EachModelShowsTheViewsAsTheyAreNow) {
+  ASSERT_EQ(entryOf(*label)["text"], "First");
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::function<void(const nlohmann::json&)> check;
+  } cases[] = {
+      {"text", [&] { label->setText("Second"); },
+       [](const nlohmann::json& e) { EXPECT_EQ(e["text"], "Second"); }},
+      {"highlight", [&] { label->setHighlighted(true); },
+       [](const nlohmann::json& e) { EXPECT_EQ(e["highlighted"], true); }},
+      {"background", [&] { label->setBackgroundColor(UIColor::redColor()); },
+       [](const nlohmann::json& e) { EXPECT_EQ(e["background"][0], 1.0); }},
+      {"frame", [&] { label->setFrame(CGRectMake(5, 60, 200, 30)); },
+       [](const nlohmann::json& e) { EXPECT_EQ(e["frame"][1], 60.0); }},
+      {"parent moved", [&] { window->setFrame(CGRectMake(0, 10, 320, 480)); },
+       [](const nlohmann::json& e) { EXPECT_EQ(e["frame"][1], 70.0); }},
+      {"fainter", [&] { window->setAlpha(0.5f); },
+       [](const nlohmann::json& e) { EXPECT_EQ(e["alpha"], 0.5); }},
+  };
+  for (const auto& c : cases) {
+    c.change();
+    c.check(entryOf(*label));
+    EXPECT_EQ(entryOf(*label), entryOf(*label)) << c.what << ": a second model differs";
+  }
+}
+
+TEST_F(ScreenModelAfterChanges, AButtonShowsItsTitleLabelsNewTextAndAGoneViewIsGone) {
+  ASSERT_EQ(entryOf(*button)["title"], "Go");
+  button->titleLabel().setText("Stop");
+  EXPECT_EQ(entryOf(*button)["title"], "Stop");
+  EXPECT_EQ(entryOf(*button)["tapText"], "Stop");
+
+  label->removeFromSuperview();
+  EXPECT_TRUE(entryOf(*label).is_null());
+  window->addSubview(label);
+  EXPECT_EQ(entryOf(*label)["text"], "First");
+}
+
+#ifndef NDEBUG
+// A view whose drawn state changes behind its setters.
+class UnannouncedLabel final : public UIView {
+ public:
+  using UIView::UIView;
+  void describe(JsonWriter& entry) const override {
+    UIView::describe(entry);
+    entry.member("text", text);
+  }
+  std::string text = "before";
+};
+
+TEST_F(ScreenModelAfterChanges, AChangeThatDoesNotSaySoIsCaughtInDebugBuilds) {
+  auto sneaky = std::make_shared<UnannouncedLabel>(CGRectMake(0, 100, 100, 20));
+  window->addSubview(sneaky);
+  application.screenText();
+  sneaky->text = "after";
+  EXPECT_DEATH(application.screenText(), "changed without saying so");
+  sneaky->setNeedsDisplay();
+  EXPECT_NE(application.screenText().find("\"after\""), std::string::npos);
+}
+#endif
+
+}  // namespace
+}  // namespace velmora
