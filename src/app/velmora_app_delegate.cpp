@@ -31,6 +31,10 @@ VelmoraAppDelegate::~VelmoraAppDelegate() {
 }
 
 void VelmoraAppDelegate::applicationDidFinishLaunching(UIApplication&) {
+  // The look for a stopped run's leftovers and the first screen's list, which the window's
+  // showing asks for, share one read of the backup root: at a hundred thousand backups that
+  // read is most of the launch.
+  const BackupStore::SingleRootRead oneRead(store_);
   if (!defaults_.boolForKey(kFirstTimeLaunchKey)) {
     defaults_.setBool(true, kFirstTimeLaunchKey);
     showFirstLaunchWarning();

@@ -47,6 +47,12 @@ bool isBackupEntry(std::string_view entry) {
   return pathExtension(entry) == kBackupExtension;
 }
 
+// Filtered in place: a root of a hundred thousand names is held once.
+std::vector<std::string> backupEntriesAmong(std::vector<std::string> names) {
+  std::erase_if(names, [](const std::string& name) { return !isBackupEntry(name); });
+  return names;
+}
+
 std::string backupNameOfEntry(std::string_view entry) {
   return stringByDeletingPathExtension(entry);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -12,6 +13,8 @@ namespace velmora {
 
 // True when the entry's extension (after its last ".") is exactly "vlmr"; ".vlmr" counts.
 bool isBackupEntry(std::string_view entry);
+// The backup entries among a folder's names, in their order.
+std::vector<std::string> backupEntriesAmong(std::vector<std::string> names);
 // The entry less its final ".vlmr"; ".vlmr" gives the empty name.
 std::string backupNameOfEntry(std::string_view entry);
 std::string entryOfBackupName(std::string_view name);

@@ -37,7 +37,18 @@ Status BackupStore::logFailure(std::string_view operation, const Status& status)
   return status;
 }
 
+BackupStore::SingleRootRead::SingleRootRead(BackupStore& store) : store_(store) {
+  store_.sharingRootRead_ = true;
+}
+
+BackupStore::SingleRootRead::~SingleRootRead() {
+  store_.sharingRootRead_ = false;
+  store_.sharedEntries_.reset();
+}
+
 StatusOr<std::unique_ptr<FileLock>> BackupStore::lock() {
+  // Every change takes the lock first: what a shared read saw may be about to change.
+  sharedEntries_.reset();
   const auto deadline = std::chrono::steady_clock::now() + lockWait_;
   for (;;) {
     auto held = files_.fileSystem().lockFile(lockPath());
@@ -81,15 +92,17 @@ StatusOr<bool> BackupStore::createBackupRootIfMissing() {
 }
 
 BackupListing BackupStore::listBackups() const {
+  if (sharedEntries_) {
+    BackupListing shared{Status::OK(), std::move(*sharedEntries_)};
+    sharedEntries_.reset();
+    return shared;
+  }
   auto contents = files_.directoryContentsAtPath(std::string(kBackupRootListingPath));
   if (!contents.ok()) {
     if (contents.status().isNotFound()) return {};
     return {logFailure("Listing the backups", contents.status()), {}};
   }
-  // Filtered in place: a root of a hundred thousand names is held once.
-  std::vector<std::string> entries = std::move(contents).value();
-  std::erase_if(entries, [](const std::string& name) { return !isBackupEntry(name); });
-  return {Status::OK(), std::move(entries)};
+  return {Status::OK(), backupEntriesAmong(std::move(contents).value())};
 }
 
 RestartResult BackupStore::restartHomeScreen() {

@@ -116,6 +116,23 @@ class BackupStore final {
   // Removes what an interrupted run left and rolls back a restore stopped half way.
   RecoveryResult recoverInterruptedWork();
 
+  // Lets a launch read the backup root once for two questions: while the scope lives, the
+  // backups that recoverInterruptedWork saw when it found nothing to mend answer the next
+  // listBackups, which reads the root otherwise. Any change the store makes drops them, and
+  // so does the scope's end, so no later listing is ever stale. A launch asks both questions
+  // on the main thread with nothing in between: the answer is the one a second read of the
+  // root would give a moment later.
+  class [[nodiscard]] SingleRootRead final {
+   public:
+    explicit SingleRootRead(BackupStore& store);
+    ~SingleRootRead();
+    SingleRootRead(const SingleRootRead&) = delete;
+    SingleRootRead& operator=(const SingleRootRead&) = delete;
+
+   private:
+    BackupStore& store_;
+  };
+
   BackupListing listBackups() const;
 
   // Makes "<name>.vlmr", name being the typed name or else the date stamp, with the kind's
@@ -160,7 +177,8 @@ class BackupStore final {
   Status rollBack(const RestoreJournal& journal);
   // Takes a folder out of the listing in one step, then removes it.
   Status discardFolder(const std::string& folder);
-  bool hasInterruptedWork() const;
+  // Whether the backup root's names, or the live files' folder, hold what a stopped run left.
+  bool hasInterruptedWork(const StatusOr<std::vector<std::string>>& names) const;
   void recoverRestore(RecoveryResult& result);
   void removeLeftover(const std::string& path, RecoveryResult& result);
 
@@ -169,6 +187,9 @@ class BackupStore final {
   CommandRunner& commandRunner_;
   std::string restartCommand_;
   std::chrono::milliseconds lockWait_;
+  // Set while a SingleRootRead lives; the backups kept for the next listing, until then.
+  bool sharingRootRead_ = false;
+  mutable std::optional<std::vector<std::string>> sharedEntries_;
 };
 
 }  // namespace velmora

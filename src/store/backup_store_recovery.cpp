@@ -6,7 +6,14 @@ namespace velmora {
 
 RecoveryResult BackupStore::recoverInterruptedWork() {
   RecoveryResult result;
-  if (!hasInterruptedWork()) return result;
+  // Looked for without the lock, so that a device with nothing to mend is not written to.
+  auto found = files_.directoryContentsAtPath(std::string(kBackupRootPath));
+  if (!hasInterruptedWork(found)) {
+    if (sharingRootRead_ && found.ok()) {
+      sharedEntries_ = backupEntriesAmong(std::move(found).value());
+    }
+    return result;
+  }
   auto held = lock();
   if (!held.ok()) {
     result.status = held.status();
@@ -29,12 +36,10 @@ RecoveryResult BackupStore::recoverInterruptedWork() {
   return result;
 }
 
-bool BackupStore::hasInterruptedWork() const {
-  // Looked for without the lock, so that a device with nothing to mend is not written to.
-  auto names = files_.directoryContentsAtPath(std::string(kBackupRootPath));
+bool BackupStore::hasInterruptedWork(const StatusOr<std::vector<std::string>>& names) const {
   if (!names.ok()) return !names.status().isNotFound();
   for (const std::string& name : *names) {
-    if (isPartialName(name) || entryPath(name) == restoreJournalPath()) return true;
+    if (isPartialName(name) || isRestoreJournalName(name)) return true;
   }
   for (const LiveFile* file : kLiveFiles) {
     if (!files_.attributesOfItemAtPath(restoringPath(*file)).status().isNotFound()) return true;

@@ -5,6 +5,7 @@ namespace velmora {
 namespace {
 
 constexpr std::string_view kPartialSuffix = ".partial";
+constexpr std::string_view kRestoreJournalName = ".restore-journal";
 
 }  // namespace
 
@@ -34,7 +35,11 @@ std::string lockPath() {
 }
 
 std::string restoreJournalPath() {
-  return entryPath(".restore-journal");
+  return entryPath(kRestoreJournalName);
+}
+
+bool isRestoreJournalName(std::string_view name) {
+  return name == kRestoreJournalName;
 }
 
 }  // namespace velmora

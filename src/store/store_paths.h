@@ -57,5 +57,7 @@ bool isPartialName(std::string_view name);
 // is replacing the live files.
 std::string lockPath();
 std::string restoreJournalPath();
+// True for the last component of restoreJournalPath.
+bool isRestoreJournalName(std::string_view name);
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/listing_counter.h"
 #include "screen_fixture.h"
 #include "skin/ui_navigation_bar_category.h"
 
@@ -79,6 +80,17 @@ TEST_F(ScreenTest, ABareDeviceGetsItsBackupRootWithItsParents) {
   launch();
   EXPECT_EQ(log.lines(), std::vector<std::string>{"Created Velmora Directory"});
   EXPECT_TRUE(std::filesystem::is_directory(device.host(kRoot)));
+}
+
+// The look for a stopped run's leftovers and the first screen's list share one read.
+TEST_F(ScreenTest, ALaunchReadsTheBackupRootOnce) {
+  seenBefore();
+  device.makeFolders(kRoot + "/Old.vlmr");
+  auto counter = std::make_shared<ListingCounter>(device.fileSystem(), kRoot);
+  files.interpose(counter);
+  launch();
+  EXPECT_EQ(counter->listings, 1);
+  EXPECT_EQ(rowTexts(), std::vector<std::string>{"Old"});
 }
 
 // Refuses to make any folder, as a read-only disk would.

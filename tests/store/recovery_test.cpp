@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "platform/listing_counter.h"
 #include "store/restore_journal.h"
 #include "store/store_fixture.h"
 
@@ -73,6 +74,54 @@ TEST_F(RecoveryTest, ADeviceWithNothingToMendIsNotWrittenTo) {
   EXPECT_TRUE(store->recoverInterruptedWork().removed.empty());
   EXPECT_EQ(namesIn(testing::kRoot), std::set<std::string>{"Kept.vlmr"});
   EXPECT_TRUE(log.lines().empty());
+}
+
+// The launch's one read of the backup root, with the reads counted.
+class SharedRootReadTest : public RecoveryTest {
+ protected:
+  SharedRootReadTest()
+      : counter(std::make_shared<testing::ListingCounter>(device.fileSystem(), testing::kRoot)) {
+    makeStore(counter);
+  }
+  std::set<std::string> listed() {
+    const BackupListing listing = store->listBackups();
+    EXPECT_TRUE(listing.status.ok()) << listing.status.toString();
+    return {listing.entries.begin(), listing.entries.end()};
+  }
+
+  std::shared_ptr<testing::ListingCounter> counter;
+};
+
+TEST_F(SharedRootReadTest, WithNothingToMendTheNextListingTakesTheRecoverysRead) {
+  device.makeFolders(inRoot("Kept.vlmr"));
+  device.write(inRoot("notes.txt"), "not a backup");
+  const BackupStore::SingleRootRead oneRead(*store);
+  ASSERT_TRUE(store->recoverInterruptedWork().status.ok());
+  EXPECT_EQ(listed(), std::set<std::string>{"Kept.vlmr"});
+  EXPECT_EQ(counter->listings, 1);
+  // Only that one listing: the one after it sees what changed since.
+  device.makeFolders(inRoot("Later.vlmr"));
+  EXPECT_EQ(listed(), (std::set<std::string>{"Kept.vlmr", "Later.vlmr"}));
+}
+
+TEST_F(SharedRootReadTest, ARootThatWasMendedIsReadAgain) {
+  stopRestoreBetweenTheRenames();
+  const BackupStore::SingleRootRead oneRead(*store);
+  ASSERT_TRUE(store->recoverInterruptedWork().rolledBackRestore);
+  // The rollback discarded the safety folder that the first look saw.
+  EXPECT_EQ(listed(), std::set<std::string>{});
+}
+
+TEST_F(SharedRootReadTest, AChangeOrTheScopesEndDropsTheRead) {
+  {
+    const BackupStore::SingleRootRead oneRead(*store);
+    ASSERT_TRUE(store->recoverInterruptedWork().status.ok());
+    ASSERT_TRUE(store->createBackup(BackupKind::All, "New").status.ok());
+    EXPECT_EQ(listed(), std::set<std::string>{"New.vlmr"});
+    ASSERT_TRUE(store->recoverInterruptedWork().status.ok());
+  }
+  device.makeFolders(inRoot("Later.vlmr"));
+  EXPECT_EQ(listed(), (std::set<std::string>{"New.vlmr", "Later.vlmr"}));
 }
 
 TEST(RestoreJournal, ReadsBackWhatItWroteAndRefusesAnythingElse) {
