@@ -239,7 +239,9 @@ void UITableView::applyPendingUpdates() {
 
 void UITableView::resetRows(const std::vector<int32_t>& counts) {
   dropDepartingCells();
-  for (auto& [path, cell] : visible_) enqueueCell(cell);
+  // Last row first: the pool hands out its last cell first, so each row shown again gets the
+  // cell it had, and the screen model finds it unchanged.
+  for (auto it = visible_.rbegin(); it != visible_.rend(); ++it) enqueueCell(it->second);
   visible_.clear();
   selected_.reset();
   confirming_.reset();
