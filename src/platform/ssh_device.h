@@ -29,6 +29,8 @@ struct SshDevice {
   Device device;
   std::function<bool()> connectionLost;
 };
+// In the SSH module, with the rest of the code that needs libssh: the binary reaches it through
+// `makeSshDeviceWithModule` (platform/ssh_device_module.h), the SSH tests link it directly.
 StatusOr<SshDevice> makeSshDevice(const SshDeviceOptions& options);
 
 // The SSH module's one entry point, looked up by this name: it gives the module's
