@@ -1,5 +1,6 @@
-# What `cmake --install` and the Debian package hold: the binary, its resources (found by the
-# binary relative to itself), the manual page and the shell completions.
+# What `cmake --install` and the Debian package hold: the binary, its SSH module and its
+# resources (both found by the binary relative to itself), the manual page and the shell
+# completions.
 include(GNUInstallDirs)
 
 # Installing and packaging take what is built and never build the rest (the tests); the
@@ -7,6 +8,7 @@ include(GNUInstallDirs)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS velmora_ssh_module LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/velmora)
 install(DIRECTORY resources/ DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora)
 configure_file(man/velmora.1.in velmora.1 @ONLY)
 install(FILES "${CMAKE_BINARY_DIR}/velmora.1" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

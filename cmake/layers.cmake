@@ -1,16 +1,21 @@
-# velmora_layer(NAME DEPS...): a static library of every .cpp under src/NAME,
-# or an interface library while the layer has headers only.
+# velmora_layer(NAME DEPS... [EXCLUDE FILES...]): a static library of every .cpp under src/NAME
+# but the FILES named (relative to src/NAME, built elsewhere), or an interface library while
+# the layer has headers only.
 function(velmora_layer name)
+  cmake_parse_arguments(PARSE_ARGV 1 layer "" "" EXCLUDE)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/${name}/*.cpp")
+  foreach(excluded ${layer_EXCLUDE})
+    list(REMOVE_ITEM sources "${CMAKE_SOURCE_DIR}/src/${name}/${excluded}")
+  endforeach()
   set(target velmora_${name})
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
-    target_link_libraries(${target} PUBLIC ${ARGN})
+    target_link_libraries(${target} PUBLIC ${layer_UNPARSED_ARGUMENTS})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE "${CMAKE_SOURCE_DIR}/src")
-    target_link_libraries(${target} INTERFACE ${ARGN})
+    target_link_libraries(${target} INTERFACE ${layer_UNPARSED_ARGUMENTS})
   endif()
 endfunction()
 

@@ -16,11 +16,13 @@
 #include "cli/preview_panel.h"
 #include "cli/script_runner.h"
 #include "cli/simulated_restart.h"
+#include "cli/ssh_module_path.h"
 #include "cli/subcommands.h"
 #include "platform/clock.h"
 #include "platform/device.h"
 #include "platform/ns_log.h"
-#include "platform/ssh_device.h"
+#include "platform/ssh_address.h"
+#include "platform/ssh_device_module.h"
 #include "store/backup_root_watch.h"
 #include "store/backup_store.h"
 #include "toolkit/ns_bundle.h"
@@ -79,13 +81,18 @@ struct OpenedDevice {
 };
 
 // A handset over SSH: connected, trusted and logged in before anything is shown, secrets
-// asked on the terminal.
+// asked on the terminal. A malformed address is refused before the SSH module loads.
 std::optional<OpenedDevice> openSshDevice(const CommandLineOptions& options,
                                           const std::string& address) {
-  StatusOr<SshDevice> device = makeSshDevice({.address = address,
-                                              .acceptNewHostKey = options.acceptNewHostKey,
-                                              .identityFile = options.identity,
-                                              .configFile = options.sshConfig});
+  if (const StatusOr<SshAddress> parsed = parseSshAddress(address); !parsed.ok()) {
+    std::cerr << "velmora: " << parsed.status().message() << '\n';
+    return std::nullopt;
+  }
+  StatusOr<SshDevice> device =
+      makeSshDeviceWithModule(sshModulePath(), {.address = address,
+                                                .acceptNewHostKey = options.acceptNewHostKey,
+                                                .identityFile = options.identity,
+                                                .configFile = options.sshConfig});
   if (!device.ok()) {
     std::cerr << "velmora: " << device.status().message() << '\n';
     return std::nullopt;

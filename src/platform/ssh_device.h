@@ -29,6 +29,15 @@ struct SshDevice {
   Device device;
   std::function<bool()> connectionLost;
 };
+// In the SSH module, with the rest of the code that needs libssh: the binary reaches it through
+// `makeSshDeviceWithModule` (platform/ssh_device_module.h), the SSH tests link it directly.
 StatusOr<SshDevice> makeSshDevice(const SshDeviceOptions& options);
+
+// The SSH module's one entry point, looked up by this name: it gives the module's
+// `makeSshDevice`. A C name stays plain for the loader, and since a C function returns no C++
+// value, it hands back the function rather than the device.
+using SshDeviceMaker = StatusOr<SshDevice> (*)(const SshDeviceOptions& options);
+inline constexpr const char* kSshDeviceMakerEntry = "velmora_ssh_device_maker";
+extern "C" SshDeviceMaker velmora_ssh_device_maker();
 
 }  // namespace velmora

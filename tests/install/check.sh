@@ -40,3 +40,12 @@ run_installed() {
   expect_has "the screen" "$screen" '"image":"navbg.png"'
   expect_has "the screen" "$screen" '"text":"Old"'
 }
+
+# reaches_ssh_module BINARY: an ssh:// device gets as far as connecting (to a port where no one
+# listens), so the binary found and loaded its SSH module.
+reaches_ssh_module() {
+  local err
+  err=$(cd / && HOME=$scratch "$1" --device ssh://root@127.0.0.1:1/ list 2>&1 >/dev/null) &&
+    fail "a device where no one listens was reached"
+  expect_has "the SSH module" "$err" "connect to root@127.0.0.1:1: "
+}

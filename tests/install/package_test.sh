@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build and looks inside: the binary, its resources, the
-# manual page and the completions under /usr, and dependencies that are all Debian packages.
-# Then runs the binary unpacked from it.
+# Builds the Debian package from the build and looks inside: the binary, its SSH module, its
+# resources, the manual page and the completions under /usr, and dependencies that are all
+# Debian packages. Then runs the binary unpacked from it.
 # Usage: package_test.sh BUILD_DIR VERSION
 source "$(dirname "$0")/check.sh"
 build=$1 version=$2
@@ -12,10 +12,11 @@ deb=$(echo "$scratch"/velmora_"$version"_*.deb)
 [[ -f $deb ]] || fail "no velmora_${version}_*.deb in $(ls "$scratch")"
 
 contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/velmora ./usr/share/velmora/Info.json ./usr/share/velmora/MainWindow.json \
-  ./usr/share/velmora/navbg.png ./usr/share/velmora/backupicon.png \
-  ./usr/share/velmora/rowbg.jpg ./usr/share/velmora/rowselectionbg.jpg \
-  ./usr/share/velmora/en.lproj/Localizable.strings ./usr/share/man/man1/velmora.1 \
+for file in ./usr/bin/velmora ./usr/lib/velmora/velmora-ssh.so ./usr/share/velmora/Info.json \
+  ./usr/share/velmora/MainWindow.json ./usr/share/velmora/navbg.png \
+  ./usr/share/velmora/backupicon.png ./usr/share/velmora/rowbg.jpg \
+  ./usr/share/velmora/rowselectionbg.jpg ./usr/share/velmora/en.lproj/Localizable.strings \
+  ./usr/share/man/man1/velmora.1 \
   ./usr/share/bash-completion/completions/velmora ./usr/share/zsh/vendor-completions/_velmora; do
   grep -q " $file\$" <<<"$contents" || fail "$file is not in the package:"$'\n'"$contents"
 done
@@ -25,6 +26,7 @@ expect_has "the package's control" "$info" " Package: velmora"
 expect_has "the package's control" "$info" " Version: $version"
 depends=$(dpkg-deb -f "$deb" Depends)
 expect_has "Depends" "$depends" "libc6"
+expect_has "Depends" "$depends" "libssh-4"
 # Every dependency a package that Debian knows: "name (>= version)" items, alternatives by "|".
 for item in $(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/ //g'); do
   dpkg-query -W -f='${Status}' "$item" 2>/dev/null | grep -q 'install ok installed' ||
@@ -36,4 +38,5 @@ expect_eq "--version" "$(cd / && "$scratch/unpacked/usr/bin/velmora" --version)"
   "velmora $version"
 make_device "$scratch/device"
 run_installed "$scratch/unpacked/usr/bin/velmora" "$scratch/device"
+reaches_ssh_module "$scratch/unpacked/usr/bin/velmora"
 echo "packaged $deb: Depends: $depends"

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace velmora {
+
+// Where the SSH module lies: beside the binary in the build tree, else in the library folder
+// of the tree the binary is installed in (found from the binary's own folder, so that an
+// installed tree may be moved). A path even when no module is there, for the error to name.
+std::string sshModulePath();
+
+}  // namespace velmora
