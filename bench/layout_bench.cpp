@@ -8,6 +8,7 @@
 
 #include "store/layout_comparison.h"
 #include "store/layout_reader.h"
+#include "store/property_list_fixtures.h"
 
 namespace velmora {
 namespace {
@@ -34,9 +35,7 @@ std::string layoutXml(bool drift) {
     if (n % 14 == 0) return app(n + 1);
     return app(n % 14 == 1 ? n - 1 : n);
   };
-  std::string xml =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-      "<key>iconState</key><dict><key>buttonBar</key><array>";
+  std::string xml = "<dict><key>iconState</key><dict><key>buttonBar</key><array>";
   for (int i = 0; i < kDockApps; ++i) xml += nextApp();
   xml += "</array><key>iconLists</key><array>";
   for (int page = 0; page < kPages; ++page) {
@@ -50,27 +49,15 @@ std::string layoutXml(bool drift) {
     }
     xml += "</array>";
   }
-  return xml + "</array></dict></dict></plist>\n";
-}
-
-std::string binaryOf(const std::string& xml) {
-  plist_t root = nullptr;
-  plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);
-  char* bytes = nullptr;
-  uint32_t length = 0;
-  plist_to_bin(root, &bytes, &length);
-  std::string binary(bytes, length);
-  plist_to_bin_free(bytes);
-  plist_free(root);
-  return binary;
+  return testing::xmlPlist(xml + "</array></dict></dict>");
 }
 
 void readAndCompare(benchmark::State& state, bool binary) {
   std::string backup = layoutXml(false);
   std::string live = layoutXml(true);
   if (binary) {
-    backup = binaryOf(backup);
-    live = binaryOf(live);
+    backup = testing::binaryOf(backup);
+    live = testing::binaryOf(live);
   }
   size_t moved = 0;
   for (auto _ : state) {
@@ -100,7 +87,7 @@ BENCHMARK(BM_ReadAndCompareBinaryLayouts)->Unit(benchmark::kMicrosecond);
 
 // The parse alone, to tell libplist's share from the reader's and the comparison's.
 void BM_ParseBinaryLayout(benchmark::State& state) {
-  const std::string bytes = binaryOf(layoutXml(false));
+  const std::string bytes = testing::binaryOf(layoutXml(false));
   for (auto _ : state) benchmark::DoNotOptimize(parsePropertyList(bytes));
 }
 BENCHMARK(BM_ParseBinaryLayout)->Unit(benchmark::kMicrosecond);

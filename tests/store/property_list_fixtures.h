@@ -8,8 +8,8 @@
 
 namespace velmora::testing {
 
-// Property list bytes for the reader's tests, written as XML bodies and turned into binary
-// through libplist where a case needs both forms.
+// Property list bytes for the reader's tests and benchmark, written as XML bodies and turned
+// into binary through libplist where a case needs both forms.
 
 inline std::string xmlPlist(const std::string& body) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body +
