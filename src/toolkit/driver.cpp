@@ -43,15 +43,7 @@ nlohmann::json UIDriver::screen() {
 }
 
 std::optional<CGPoint> tapPointForText(const nlohmann::json& screen, const std::string& text) {
-  const auto views = screen.find("views");
-  if (views == screen.end() || !views->is_array()) return std::nullopt;
-  for (auto it = views->rbegin(); it != views->rend(); ++it) {
-    const auto& entry = *it;
-    if (!entry.value("touchable", false) || entry.value("tapText", std::string()) != text) continue;
-    const auto& point = entry["tapPoint"];
-    return CGPoint{point[0].get<CGFloat>(), point[1].get<CGFloat>()};
-  }
-  return std::nullopt;
+  return tapPointForText(tapTargetsOf(screen), text);
 }
 
 std::optional<CGPoint> tapPointForText(const std::vector<TapTarget>& targets,

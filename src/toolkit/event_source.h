@@ -68,6 +68,8 @@ struct PublishedScreen {
 // A model made up as a tree, for tests and tools that play the main loop: its "version"
 // member (0 when absent), its text, and its touchable elements and text fields.
 PublishedScreen publishedScreenOf(const nlohmann::json& model);
+// The touchable elements of a model read as a tree, rearmost first.
+std::vector<TapTarget> tapTargetsOf(const nlohmann::json& model);
 
 // The main loop's source of events (a front-end, a script, a test). The loop calls next()
 // on the main thread and blocks in it until an event comes; no event (nullopt) ends the
