@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 
-#include "platform/device.h"
+#include "device/device.h"
 #include "store/backup_store.h"
 
 namespace velmora::bench {

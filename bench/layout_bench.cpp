@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "store/layout_comparison.h"
-#include "store/layout_reader.h"
+#include "layout/layout_comparison.h"
+#include "layout/layout_reader.h"
 #include "store/property_list_fixtures.h"
 
 namespace velmora {

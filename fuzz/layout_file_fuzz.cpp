@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "store/layout_comparison.h"
-#include "store/layout_reader.h"
+#include "layout/layout_comparison.h"
+#include "layout/layout_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const velmora::LayoutReading reading =

@@ -18,11 +18,11 @@
 #include "cli/simulated_restart.h"
 #include "cli/ssh_module_path.h"
 #include "cli/subcommands.h"
+#include "device/device.h"
+#include "device/ssh/ssh_address.h"
+#include "device/ssh/ssh_device_module.h"
 #include "platform/clock.h"
-#include "platform/device.h"
 #include "platform/ns_log.h"
-#include "platform/ssh_address.h"
-#include "platform/ssh_device_module.h"
 #include "store/backup_root_watch.h"
 #include "store/backup_store.h"
 #include "toolkit/ns_bundle.h"
@@ -92,7 +92,8 @@ std::optional<OpenedDevice> openSshDevice(const CommandLineOptions& options,
       makeSshDeviceWithModule(sshModulePath(), {.address = address,
                                                 .acceptNewHostKey = options.acceptNewHostKey,
                                                 .identityFile = options.identity,
-                                                .configFile = options.sshConfig});
+                                                .configFile = options.sshConfig,
+                                                .log = NSLog});
   if (!device.ok()) {
     std::cerr << "velmora: " << device.status().message() << '\n';
     return std::nullopt;

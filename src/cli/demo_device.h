@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/status.h"
+#include "device/status.h"
 
 namespace velmora {
 

@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
+#include "layout/property_list.h"
 #include "store/backup_names.h"
-#include "store/property_list.h"
 #include "store/store_paths.h"
 
 namespace velmora {

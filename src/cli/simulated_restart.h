@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "device/command_runner.h"
 #include "platform/clock.h"
-#include "platform/command_runner.h"
 
 namespace velmora {
 

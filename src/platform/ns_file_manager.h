@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "platform/status.h"
+#include "device/file_system.h"
+#include "device/status.h"
 
 namespace velmora {
 

@@ -62,17 +62,6 @@ std::string stringByEscapingMarkup(std::string_view text) {
   return escaped;
 }
 
-std::deque<std::string> pathComponents(std::string_view path) {
-  std::deque<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    const size_t end = std::min(path.find('/', start), path.size());
-    if (end > start) parts.emplace_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
 std::string lastPathComponent(std::string_view path) {
   const auto [start, end] = lastComponentBounds(path);
   return std::string(path.substr(start, end - start));

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <deque>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "device/path_components.h"
 
 namespace velmora {
 
@@ -18,9 +19,6 @@ std::string stringWithFormat(std::string_view format,
 // The text with the characters markup gives a meaning to (& < > ") written as entities, for
 // XML and HTML alike.
 std::string stringByEscapingMarkup(std::string_view text);
-
-// The non-empty components of a "/"-separated path, in order ("/a//b/" gives a, b).
-std::deque<std::string> pathComponents(std::string_view path);
 
 // The last component of a "/"-separated path (trailing "/" ignored).
 std::string lastPathComponent(std::string_view path);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_time.h"
+#include "device/file_time.h"
+#include "device/status.h"
 #include "platform/ns_file_manager.h"
-#include "platform/status.h"
 #include "store/store_paths.h"
 
 namespace velmora {

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/installed_apps.h"
+#include "layout/layout_comparison.h"
+#include "layout/layout_reader.h"
+#include "layout/property_list.h"
 #include "platform/ns_file_manager.h"
-#include "store/installed_apps.h"
-#include "store/layout_comparison.h"
-#include "store/layout_reader.h"
-#include "store/property_list.h"
 
 namespace velmora {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/file_system.h"
+#include "device/file_system.h"
 
 namespace velmora {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "device/command_runner.h"
+#include "device/file_system.h"
+#include "device/status.h"
 #include "platform/clock.h"
-#include "platform/command_runner.h"
-#include "platform/file_system.h"
 #include "platform/ns_file_manager.h"
-#include "platform/status.h"
 #include "store/backup_kind.h"
 #include "store/backup_names.h"
 #include "store/store_paths.h"

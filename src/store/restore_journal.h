@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "device/file_system.h"
 #include "store/store_paths.h"
 
 namespace velmora {

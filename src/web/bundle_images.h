@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "platform/status.h"
+#include "device/status.h"
 
 namespace velmora {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/status.h"
+#include "device/status.h"
 #include "web/bundle_images.h"
 #include "web/request_guard.h"
 

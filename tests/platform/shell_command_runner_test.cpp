@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/command_runner.h"
+#include "device/command_runner.h"
 
 namespace velmora {
 namespace {

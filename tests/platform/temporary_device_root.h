@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/file_system.h"
+#include "device/file_system.h"
 #include "platform/ns_log.h"
 
 namespace velmora::testing {

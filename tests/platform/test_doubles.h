@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "device/command_runner.h"
 #include "platform/clock.h"
-#include "platform/command_runner.h"
 
 namespace velmora::testing {
 

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "platform/file_system.h"
+#include "device/file_system.h"
 #include "screen_fixture.h"
 
 namespace velmora::testing {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/file_system.h"
+#include "device/file_system.h"
 #include "ssh/ssh_device_fixture.h"
 
 namespace velmora::testing {

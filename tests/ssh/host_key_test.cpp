@@ -24,7 +24,8 @@ class UnknownHostTest : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(server.startError(), ""); }
 
   SshDeviceOptions options(bool acceptNew) const {
-    return {.address = server.address(), .acceptNewHostKey = acceptNew, .prompt = prompt};
+    return {
+        .address = server.address(), .acceptNewHostKey = acceptNew, .prompt = prompt, .log = NSLog};
   }
 
   SshServer server;

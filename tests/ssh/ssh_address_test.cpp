@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/ssh_address.h"
+#include "device/ssh/ssh_address.h"
 
 namespace velmora {
 namespace {

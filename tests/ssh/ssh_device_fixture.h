@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ssh_device.h"
+#include "device/ssh/ssh_device.h"
+#include "platform/ns_log.h"
 #include "platform/temporary_device_root.h"
 #include "ssh/ssh_server.h"
 
@@ -51,7 +52,9 @@ class SshDeviceTest : public ::testing::Test {
   }
 
   SshDeviceOptions optionsFor(std::string address = {}) const {
-    return {.address = address.empty() ? server.address() : std::move(address), .prompt = prompt};
+    return {.address = address.empty() ? server.address() : std::move(address),
+            .prompt = prompt,
+            .log = NSLog};
   }
   StatusOr<SshDevice> connect() const { return makeSshDevice(optionsFor()); }
 

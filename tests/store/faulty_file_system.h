@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/file_system.h"
+#include "device/file_system.h"
 
 namespace velmora::testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "device/file_system.h"
 #include "platform/ns_log.h"
 
 namespace velmora::testing {

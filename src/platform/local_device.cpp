@@ -1,9 +1,0 @@
-#include "platform/device.h"
-
-namespace velmora {
-
-Device makeLocalDevice(std::string root) {
-  return {makeDeviceFileSystem(std::move(root)), makeShellCommandRunner(), "local", true};
-}
-
-}  // namespace velmora

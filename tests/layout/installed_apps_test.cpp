@@ -1,0 +1,107 @@
+#include "layout/installed_apps.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/temporary_device_root.h"
+#include "store/property_list_fixtures.h"
+
+namespace velmora {
+namespace {
+
+using testing::binaryOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Pair;
+using testing::xmlPlist;
+
+std::string infoPlist(const std::string& identifier, const std::string& extraKeys = "") {
+  return xmlPlist("<dict><key>CFBundleIdentifier</key><string>" + identifier + "</string>" +
+                  extraKeys + "</dict>");
+}
+
+std::string labelKey(const char* key, const char* label) {
+  return std::string("<key>") + key + "</key><string>" + label + "</string>";
+}
+
+class InstalledAppsTest : public ::testing::Test {
+ protected:
+  testing::TemporaryDeviceRoot device;
+  NSFileManager files{*device.fileSystem()};
+};
+
+TEST_F(InstalledAppsTest, ReadsEveryBundleOfTheThreeAppFolders) {
+  device.write("/Applications/Mail.app/Info.plist",
+               infoPlist("com.mail", labelKey("CFBundleDisplayName", "Mail") +
+                                         labelKey("CFBundleName", "MobileMail")));
+  device.write("/Applications/Notes.app/Info.plist",
+               binaryOf(infoPlist("com.notes", labelKey("CFBundleName", "Notes"))));
+  device.write("/var/mobile/Applications/0A1B/Chess.app/Info.plist",
+               binaryOf(infoPlist("com.chess", labelKey("CFBundleDisplayName", "Chess"))));
+  device.write("/var/containers/Bundle/Application/9F8E/Go.app/Info.plist", infoPlist("com.go"));
+  // Not bundles, or bundles that name no app: none is installed.
+  device.write("/Applications/Readme.txt/Info.plist", infoPlist("com.readme"));
+  device.write("/var/mobile/Applications/Loose.app/Info.plist", infoPlist("com.loose"));
+  device.write("/Applications/Broken.app/Info.plist", "<plist><dict>");
+  device.write("/Applications/Nameless.app/Info.plist", xmlPlist("<dict/>"));
+  device.makeFolders("/var/containers/Bundle/Application/7C6D/Empty.app");
+  // A second bundle of an identifier does not replace the first.
+  device.write("/var/containers/Bundle/Application/0000/Copy.app/Info.plist",
+               infoPlist("com.mail", labelKey("CFBundleDisplayName", "Copy")));
+
+  const InstalledApps installed = scanInstalledApps(files);
+  EXPECT_TRUE(installed.known);
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const auto& [identifier, app] : installed.apps) found.emplace_back(identifier, app.label);
+  EXPECT_THAT(found, ElementsAre(Pair("com.chess", "Chess"), Pair("com.go", ""),
+                                 Pair("com.mail", "Mail"), Pair("com.notes", "Notes")));
+  EXPECT_EQ(installed.apps.at("com.chess").bundlePath, "/var/mobile/Applications/0A1B/Chess.app");
+  EXPECT_THAT(installed.skipped,
+              ElementsAre(HasSubstr("/Applications/Broken.app: Info.plist not a property list"),
+                          "/Applications/Nameless.app: Info.plist has no CFBundleIdentifier",
+                          "/var/containers/Bundle/Application/7C6D/Empty.app: Info.plist absent"));
+
+  EXPECT_TRUE(installed.contains("com.go"));
+  EXPECT_FALSE(installed.contains("com.readme"));
+  EXPECT_EQ(installed.labelOf("com.mail"), "Mail");
+  EXPECT_EQ(installed.labelOf("com.go"), "com.go");
+  EXPECT_EQ(installed.labelOf("com.gone"), "com.gone");
+}
+
+TEST_F(InstalledAppsTest, EmptyAppFoldersMeanNothingIsInstalled) {
+  device.makeFolders("/var/containers/Bundle/Application");
+  const InstalledApps installed = scanInstalledApps(files);
+  EXPECT_TRUE(installed.known);
+  EXPECT_FALSE(installed.contains("com.mail"));
+}
+
+TEST_F(InstalledAppsTest, WithoutAppFoldersTheSetIsUnknown) {
+  device.makeFolders("/var/mobile/Library/Preferences");
+  const InstalledApps installed = scanInstalledApps(files);
+  EXPECT_FALSE(installed.known);
+  EXPECT_TRUE(installed.contains("com.anything"));
+}
+
+// An app folder that is there but cannot be listed might hold any app.
+class UnlistableApplications final : public FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  StatusOr<std::vector<std::string>> contentsOfDirectory(const std::string& path) override {
+    if (path == "/var/mobile/Applications") return Status::IOError("list " + path, "I/O error");
+    return FileSystemWrapper::contentsOfDirectory(path);
+  }
+};
+
+TEST_F(InstalledAppsTest, AnAppFolderThatCannotBeListedMakesTheSetUnknown) {
+  device.write("/Applications/Mail.app/Info.plist", infoPlist("com.mail"));
+  device.makeFolders("/var/mobile/Applications");
+  UnlistableApplications unlistable(device.fileSystem());
+  const NSFileManager failing(unlistable);
+  const InstalledApps installed = scanInstalledApps(failing);
+  EXPECT_FALSE(installed.known);
+  EXPECT_TRUE(installed.apps.contains("com.mail"));
+  EXPECT_THAT(installed.skipped, ElementsAre(HasSubstr("/var/mobile/Applications: list")));
+}
+
+}  // namespace
+}  // namespace velmora
