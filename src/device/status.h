@@ -13,7 +13,15 @@ namespace velmora {
 // `.ignore()`, so no failure is lost by accident.
 class [[nodiscard]] Status final {
  public:
-  enum class Code { kOk, kNotFound, kAlreadyExists, kInvalidArgument, kBusy, kIOError };
+  enum class Code {
+    kOk,
+    kNotFound,
+    kAlreadyExists,
+    kInvalidArgument,
+    kBusy,
+    kIOError,
+    kMayHaveHappened
+  };
 
   Status() = default;
 
@@ -33,6 +41,10 @@ class [[nodiscard]] Status final {
   static Status IOError(std::string_view what, std::string_view why) {
     return Status(Code::kIOError, what, why);
   }
+  // A change that failed part way and whose undo failed too: neither done nor untouched.
+  static Status MayHaveHappened(std::string_view what, std::string_view why) {
+    return Status(Code::kMayHaveHappened, what, why);
+  }
 
   bool ok() const { return code_ == Code::kOk; }
   Code code() const { return code_; }
@@ -41,6 +53,7 @@ class [[nodiscard]] Status final {
   bool isInvalidArgument() const { return code_ == Code::kInvalidArgument; }
   bool isBusy() const { return code_ == Code::kBusy; }
   bool isIOError() const { return code_ == Code::kIOError; }
+  bool mayHaveHappened() const { return code_ == Code::kMayHaveHappened; }
 
   // "what: why", or "OK".
   const std::string& message() const { return message_; }

@@ -30,7 +30,8 @@ BackupStore::BackupStore(const StoreOptions& options)
       clock_(options.clock),
       commandRunner_(options.commandRunner),
       restartCommand_(options.restartCommand),
-      lockWait_(options.lockWait) {}
+      lockWait_(options.lockWait),
+      workIds_(std::random_device{}() ^ (std::uint64_t{std::random_device{}()} << 32)) {}
 
 Status BackupStore::logFailure(std::string_view operation, const Status& status) const {
   if (!status.ok()) NSLog(std::string(operation) + " failed: " + status.message());
@@ -72,9 +73,8 @@ Status BackupStore::clearAway(const std::string& path) {
   return removed.isNotFound() ? Status::OK() : removed;
 }
 
-Status BackupStore::makeFreshFolder(const std::string& path) {
-  if (Status cleared = clearAway(path); !cleared.ok()) return cleared;
-  return files_.createDirectoryAtPath(path);
+std::string BackupStore::newWorkPath() {
+  return workPath(workIds_());
 }
 
 StatusOr<bool> BackupStore::createBackupRootIfMissing() {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,8 @@ struct CopyOutcome {
 };
 
 struct CreateBackupResult {
-  // OK when the backup is whole and listed; otherwise nothing of it is left.
+  // OK when the backup is whole and listed; otherwise nothing of it is left, unless the status
+  // says it may have happened (its undo failed: the next run finishes or undoes it).
   Status status;
   std::string entry;
   std::string folderPath;
@@ -67,7 +69,9 @@ struct CreateBackupResult {
 
 struct RestoreBackupResult {
   // OK when every copy the backup holds is in place. A failure before the first replacement
-  // changed nothing; one after it was rolled back from the safety folder, and says so.
+  // changed nothing; one after it was rolled back from the safety folder, and says so, or
+  // says the restore may have happened when that failed too: the next run finishes it (and
+  // restarts the home screen) or rolls it back.
   Status status;
   // True only when the live files are now the backup's: the home screen may be restarted.
   bool replaced = false;
@@ -96,13 +100,16 @@ struct RecoveryResult {
   Status status;
   std::vector<std::string> removed;
   bool rolledBackRestore = false;
+  // A restore whose copies were all in place was made durable and the home screen restarted.
+  bool finishedRestore = false;
 };
 
 // The backup store: every operation on the backups, for the screen and the command line
 // alike, over one file system, clock and command runner. Each change holds the device's lock
 // while it runs and is whole or nothing: folders and files are built under names the listing
-// never shows, synced, renamed into place and their folders synced. Every failure is logged
-// with what failed and why, and returned. Main thread only.
+// never shows, synced, renamed into place and their folders synced. Each reports done, not
+// done, or that it may have happened when a failure's undo failed too (Status says which).
+// Every failure is logged with what failed and why, and returned. Main thread only.
 class BackupStore final {
  public:
   explicit BackupStore(const StoreOptions& options);
@@ -158,8 +165,8 @@ class BackupStore final {
   Status logFailure(std::string_view operation, const Status& status) const;
   // Removes what a stopped run left under a name about to be used; nothing there is fine.
   Status clearAway(const std::string& path);
-  // A hidden folder to build in, empty.
-  Status makeFreshFolder(const std::string& path);
+  // A hidden name of its own for work in progress: 64 random bits, so no two runs share one.
+  std::string newWorkPath();
   // A handset path for a message, with where it really lies when that differs.
   std::string shown(const std::string& path) const {
     return files_.fileSystem().describePath(path);
@@ -168,18 +175,22 @@ class BackupStore final {
   CreateBackupResult createBackupLocked(BackupKind kind,
                                         const std::optional<std::string>& typedName,
                                         const CreatePolicy& policy);
-  Status buildNewBackup(const std::string& folderPath, const std::string& name, BackupKind kind,
-                        const CreatePolicy& policy, std::vector<CopyOutcome>& copies);
-  Status mergeIntoBackup(const std::string& folderPath, const std::string& name, BackupKind kind,
+  Status buildNewBackup(const std::string& folderPath, BackupKind kind, const CreatePolicy& policy,
+                        std::vector<CopyOutcome>& copies);
+  Status mergeIntoBackup(const std::string& folderPath, BackupKind kind,
                          std::vector<CopyOutcome>& copies);
   RestoreBackupResult restoreBackupLocked(const std::string& entry);
   StatusOr<std::string> saveIntoSafetyFolder(const std::vector<const LiveFile*>& files);
   Status rollBack(const RestoreJournal& journal);
-  // Takes a folder out of the listing in one step, then removes it.
+  // Takes a folder out of the listing in one step, then removes it. Fails with nothing
+  // changed, or says it may have happened when the folder left the listing but that could
+  // not be made durable nor undone.
   Status discardFolder(const std::string& folder);
   // Whether the backup root's names, or the live files' folder, hold what a stopped run left.
   bool hasInterruptedWork(const StatusOr<std::vector<std::string>>& names) const;
   void recoverRestore(RecoveryResult& result);
+  // True when every live file the journal names holds its copy from the restored backup.
+  StatusOr<bool> restoreIsInPlace(const RestoreJournal& journal) const;
   void removeLeftover(const std::string& path, RecoveryResult& result);
 
   NSFileManager files_;
@@ -187,6 +198,7 @@ class BackupStore final {
   CommandRunner& commandRunner_;
   std::string restartCommand_;
   std::chrono::milliseconds lockWait_;
+  std::mt19937_64 workIds_;
   // Set while a SingleRootRead lives; the backups kept for the next listing, until then.
   bool sharingRootRead_ = false;
   mutable std::optional<std::vector<std::string>> sharedEntries_;

@@ -1,6 +1,7 @@
 #include "platform/ns_log.h"
 #include "store/backup_details.h"
 #include "store/backup_store.h"
+#include "store/change_outcome.h"
 
 namespace velmora {
 
@@ -28,7 +29,9 @@ Status BackupStore::renameBackup(const std::string& entry, const std::string& ne
   }
   if (Status synced = files_.syncDirectoryAtPath(kBackupRoot); !synced.ok()) {
     // Not durable, so not done: the old name comes back.
-    files_.moveItemAtPath(renamed, folder).ignore();
+    if (Status undone = files_.moveItemAtPath(renamed, folder); !undone.ok()) {
+      return logFailure("Rename", mayHaveHappened("rename", synced, undone));
+    }
     return logFailure("Rename", synced);
   }
   return Status::OK();

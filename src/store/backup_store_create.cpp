@@ -1,5 +1,6 @@
 #include "platform/ns_log.h"
 #include "store/backup_store.h"
+#include "store/change_outcome.h"
 #include "store/date_stamp.h"
 
 namespace velmora {
@@ -75,10 +76,10 @@ CreateBackupResult BackupStore::createBackupLocked(BackupKind kind,
                                             "something that is not a folder has that name");
     } else {
       result.merged = true;
-      result.status = mergeIntoBackup(result.folderPath, result.entry, kind, result.copies);
+      result.status = mergeIntoBackup(result.folderPath, kind, result.copies);
     }
   } else if (existing.status().isNotFound()) {
-    result.status = buildNewBackup(result.folderPath, result.entry, kind, policy, result.copies);
+    result.status = buildNewBackup(result.folderPath, kind, policy, result.copies);
   } else {
     result.status = existing.status();
   }
@@ -93,11 +94,10 @@ CreateBackupResult BackupStore::createBackupLocked(BackupKind kind,
   return result;
 }
 
-Status BackupStore::buildNewBackup(const std::string& folderPath, const std::string& entry,
-                                   BackupKind kind, const CreatePolicy& policy,
-                                   std::vector<CopyOutcome>& copies) {
-  const std::string partial = partialPath(entry);
-  if (Status made = makeFreshFolder(partial); !made.ok()) return made;
+Status BackupStore::buildNewBackup(const std::string& folderPath, BackupKind kind,
+                                   const CreatePolicy& policy, std::vector<CopyOutcome>& copies) {
+  const std::string partial = newWorkPath();
+  if (Status made = files_.createDirectoryAtPath(partial); !made.ok()) return made;
   const auto fail = [&](Status status) {
     files_.removeItemAtPath(partial).ignore();
     return status;
@@ -125,19 +125,26 @@ Status BackupStore::buildNewBackup(const std::string& folderPath, const std::str
   }
   // A backup that may not survive a power loss is not reported as made.
   if (Status synced = files_.syncDirectoryAtPath(std::string(kBackupRootPath)); !synced.ok()) {
-    discardFolder(folderPath).ignore();
+    if (Status undone = discardFolder(folderPath); !undone.ok()) {
+      return mayHaveHappened("backup", synced, undone);
+    }
     return synced;
   }
   return Status::OK();
 }
 
-Status BackupStore::mergeIntoBackup(const std::string& folderPath, const std::string& entry,
-                                    BackupKind kind, std::vector<CopyOutcome>& copies) {
+Status BackupStore::mergeIntoBackup(const std::string& folderPath, BackupKind kind,
+                                    std::vector<CopyOutcome>& copies) {
   std::vector<std::string> added;
   const auto fail = [&](Status status) {
-    for (const std::string& path : added) files_.removeItemAtPath(path).ignore();
-    if (!added.empty()) files_.syncDirectoryAtPath(folderPath).ignore();
-    return status;
+    Status undone;
+    for (const std::string& path : added) {
+      if (Status removed = files_.removeItemAtPath(path); !removed.ok() && undone.ok()) {
+        undone = removed;
+      }
+    }
+    if (!added.empty() && undone.ok()) undone = files_.syncDirectoryAtPath(folderPath);
+    return undone.ok() ? status : mayHaveHappened("merge", status, undone);
   };
   for (const LiveFile* file : liveFilesOf(kind)) {
     const std::string destination = copyPath(folderPath, *file);
@@ -153,8 +160,7 @@ Status BackupStore::mergeIntoBackup(const std::string& folderPath, const std::st
       copies.push_back({file, CopyResult::kNoLiveFile});
       continue;
     }
-    const std::string partial = partialPath(entry + "." + std::string(file->fileName));
-    if (Status cleared = clearAway(partial); !cleared.ok()) return fail(cleared);
+    const std::string partial = newWorkPath();
     Status copied = files_.copyItemAtPath(std::string(file->livePath), partial);
     if (!copied.ok()) return fail(copied);
     if (Status placed = files_.moveItemAtPath(partial, destination); !placed.ok()) {
@@ -165,7 +171,10 @@ Status BackupStore::mergeIntoBackup(const std::string& folderPath, const std::st
     copies.push_back({file, CopyResult::kCopied});
   }
   if (added.empty()) return Status::OK();
-  if (Status synced = files_.syncDirectoryAtPath(folderPath); !synced.ok()) return fail(synced);
+  // The copy left the backup root as well as arriving in the folder: both are made durable.
+  Status synced = files_.syncDirectoryAtPath(folderPath);
+  if (synced.ok()) synced = files_.syncDirectoryAtPath(std::string(kBackupRootPath));
+  if (!synced.ok()) return fail(synced);
   return Status::OK();
 }
 

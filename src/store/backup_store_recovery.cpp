@@ -27,7 +27,7 @@ RecoveryResult BackupStore::recoverInterruptedWork() {
     return result;
   }
   for (const std::string& name : *names) {
-    if (isPartialName(name)) removeLeftover(entryPath(name), result);
+    if (isWorkName(name)) removeLeftover(entryPath(name), result);
   }
   for (const LiveFile* file : kLiveFiles) {
     const std::string temporary = restoringPath(*file);
@@ -39,7 +39,7 @@ RecoveryResult BackupStore::recoverInterruptedWork() {
 bool BackupStore::hasInterruptedWork(const StatusOr<std::vector<std::string>>& names) const {
   if (!names.ok()) return !names.status().isNotFound();
   for (const std::string& name : *names) {
-    if (isPartialName(name) || isRestoreJournalName(name)) return true;
+    if (isWorkName(name) || isRestoreJournalName(name)) return true;
   }
   for (const LiveFile* file : kLiveFiles) {
     if (!files_.attributesOfItemAtPath(restoringPath(*file)).status().isNotFound()) return true;
@@ -49,8 +49,19 @@ bool BackupStore::hasInterruptedWork(const StatusOr<std::vector<std::string>>& n
 
 void BackupStore::recoverRestore(RecoveryResult& result) {
   const std::string path = restoreJournalPath();
+  const auto attributes = files_.attributesOfItemAtPath(path);
+  if (attributes.status().isNotFound()) return;
+  if (!attributes.ok()) {
+    result.status = logFailure("Reading the record of an interrupted restore", attributes.status());
+    return;
+  }
+  if (attributes->type != FileType::kRegular) {
+    // Nothing this program writes; left there, it would stop every restore.
+    NSLog("The record of an interrupted restore, " + path + ", is not a regular file");
+    removeLeftover(path, result);
+    return;
+  }
   auto text = files_.contentsAtPath(path);
-  if (text.status().isNotFound()) return;
   if (!text.ok()) {
     result.status = logFailure("Reading the record of an interrupted restore", text.status());
     return;
@@ -62,27 +73,43 @@ void BackupStore::recoverRestore(RecoveryResult& result) {
     removeLeftover(path, result);
     return;
   }
-  // Each rename over a live file takes its copy from beside it: with none left, every one
-  // was done and the restore is whole.
-  bool unfinished = false;
-  for (const RestoreJournal::Entry& entry : journal->entries) {
-    const auto temporary = files_.attributesOfItemAtPath(restoringPath(*entry.file));
-    if (!temporary.ok() && !temporary.status().isNotFound()) {
-      result.status = logFailure("Checking an interrupted restore", temporary.status());
+  // What the live files hold decides, not which names are left: after a power loss a
+  // rename may have reached the disk without the names made before it.
+  const auto inPlace = restoreIsInPlace(*journal);
+  if (!inPlace.ok()) {
+    result.status = logFailure("Checking an interrupted restore", inPlace.status());
+    return;
+  }
+  if (!*inPlace) {
+    if (Status back = rollBack(*journal); !back.ok()) {
+      result.status = logFailure("Rolling back an interrupted restore", back);
       return;
     }
-    unfinished |= temporary.ok();
-  }
-  if (!unfinished) {
-    removeLeftover(path, result);
+    result.rolledBackRestore = true;
+    NSLog("Rolled back an interrupted restore; the live files are as they were before it");
     return;
   }
-  if (Status back = rollBack(*journal); !back.ok()) {
-    result.status = logFailure("Rolling back an interrupted restore", back);
+  if (Status synced = files_.syncDirectoryAtPath(std::string(kPreferencesPath)); !synced.ok()) {
+    result.status = logFailure("Finishing an interrupted restore", synced);
     return;
   }
-  result.rolledBackRestore = true;
-  NSLog("Rolled back an interrupted restore; the live files are as they were before it");
+  removeLeftover(path, result);
+  if (!result.status.ok()) return;
+  result.finishedRestore = true;
+  NSLog("Finished an interrupted restore from " + journal->backupFolderPath +
+        "; the live files are its copies");
+  restartHomeScreen().status.ignore();
+}
+
+StatusOr<bool> BackupStore::restoreIsInPlace(const RestoreJournal& journal) const {
+  for (const RestoreJournal::Entry& entry : journal.entries) {
+    const auto same = files_.contentsEqualAtPath(std::string(entry.file->livePath),
+                                                 copyPath(journal.backupFolderPath, *entry.file));
+    if (same.status().isNotFound()) return false;
+    if (!same.ok()) return same.status();
+    if (!*same) return false;
+  }
+  return true;
 }
 
 void BackupStore::removeLeftover(const std::string& path, RecoveryResult& result) {

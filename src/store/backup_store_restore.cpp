@@ -1,6 +1,7 @@
 #include "platform/ns_log.h"
 #include "platform/ns_string.h"
 #include "store/backup_store.h"
+#include "store/change_outcome.h"
 #include "store/date_stamp.h"
 #include "store/restore_journal.h"
 
@@ -47,6 +48,7 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry) {
   // Everything is checked before anything changes: which copies the backup holds (only a
   // copy that is really absent is left out), and what each live file is now.
   RestoreJournal journal;
+  journal.backupFolderPath = folder;
   for (const LiveFile* file : kLiveFiles) {
     Status readable = files_.checkReadableFileAtPath(copyPath(folder, *file));
     if (readable.isNotFound()) continue;
@@ -109,10 +111,24 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry) {
         files_.copyFileAtPath(copyPath(folder, *planned.file), temporary, planned.ownership);
     if (!written.ok()) return abandon(written);
   }
+  // The copies' names must be on disk before the record that relies on them, and before the
+  // first of them replaces a live file.
+  if (Status synced = files_.syncDirectoryAtPath(kPreferences); !synced.ok()) {
+    return abandon(synced);
+  }
   Status recorded = files_.createFileAtPath(restoreJournalPath(), formatRestoreJournal(journal));
   if (recorded.ok()) recorded = files_.syncDirectoryAtPath(kBackupRoot);
   if (!recorded.ok()) {
-    files_.removeItemAtPath(restoreJournalPath()).ignore();
+    // A record in the way is not this run's; this run's goes first, durably, or else stays
+    // with what it names, and the next run rolls back to the live files as they are now.
+    if (!recorded.isAlreadyExists()) {
+      Status removed = clearAway(restoreJournalPath());
+      if (removed.ok()) removed = files_.syncDirectoryAtPath(kBackupRoot);
+      if (!removed.ok()) {
+        result.status = recorded.withNote("the live files are unchanged");
+        return result;
+      }
+    }
     return abandon(recorded);
   }
 
@@ -124,7 +140,7 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry) {
     if (!replaced.ok()) {
       Status restored = rollBack(journal);
       result.status = restored.ok() ? replaced.withNote("the live files were put back as they were")
-                                    : replaced.withNote(restored.message());
+                                    : mayHaveHappened("restore", replaced, restored);
       if (!restored.ok()) result.safetyFolderPath = journal.safetyFolderPath;
       return result;
     }
@@ -143,8 +159,8 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry) {
 
 StatusOr<std::string> BackupStore::saveIntoSafetyFolder(const std::vector<const LiveFile*>& files) {
   const std::string stamp = makeDateStamp(clock_);
-  const std::string partial = partialPath(entryOfBackupName(safetyBackupName(stamp, 1)));
-  if (Status made = makeFreshFolder(partial); !made.ok()) return made;
+  const std::string partial = newWorkPath();
+  if (Status made = files_.createDirectoryAtPath(partial); !made.ok()) return made;
   const auto fail = [&](Status status) {
     files_.removeItemAtPath(partial).ignore();
     return status;
@@ -202,11 +218,12 @@ Status BackupStore::rollBack(const RestoreJournal& journal) {
 
 Status BackupStore::discardFolder(const std::string& folder) {
   // Out of the listing in one step first, so no half-removed backup is ever listed.
-  const std::string hidden = partialPath(lastPathComponent(folder));
-  if (Status cleared = clearAway(hidden); !cleared.ok()) return cleared;
+  const std::string hidden = newWorkPath();
   if (Status moved = files_.moveItemAtPath(folder, hidden); !moved.ok()) return moved;
   if (Status synced = files_.syncDirectoryAtPath(kBackupRoot); !synced.ok()) {
-    files_.moveItemAtPath(hidden, folder).ignore();
+    if (Status undone = files_.moveItemAtPath(hidden, folder); !undone.ok()) {
+      return mayHaveHappened("delete", synced, undone);
+    }
     return synced;
   }
   if (Status removed = files_.removeItemAtPath(hidden); !removed.ok()) {

@@ -2,11 +2,14 @@
 
 #include <charconv>
 
+#include "store/backup_names.h"
+
 namespace velmora {
 
 namespace {
 
 constexpr std::string_view kSafety = "safety ";
+constexpr std::string_view kFrom = "from ";
 constexpr std::string_view kSaved = "saved";
 constexpr std::string_view kAbsent = "absent";
 
@@ -48,10 +51,19 @@ std::optional<RestoreJournal::Entry> parseEntry(std::string_view line) {
   return entry;
 }
 
+// "/var/mobile/Library/Velmora/<entry>" of a backup entry, and nothing else.
+bool isBackupFolderPath(std::string_view path) {
+  const std::string root = entryPath("");
+  if (!path.starts_with(root)) return false;
+  const std::string_view entry = path.substr(root.size());
+  return isSingleEntry(entry) && isBackupEntry(entry);
+}
+
 }  // namespace
 
 std::string formatRestoreJournal(const RestoreJournal& journal) {
-  std::string text = std::string(kSafety) + journal.safetyFolderPath + "\n";
+  std::string text = std::string(kSafety) + journal.safetyFolderPath + "\n" + std::string(kFrom) +
+                     journal.backupFolderPath + "\n";
   for (const RestoreJournal::Entry& entry : journal.entries) {
     char permissions[16];
     const auto end =
@@ -67,24 +79,31 @@ std::string formatRestoreJournal(const RestoreJournal& journal) {
 
 std::optional<RestoreJournal> parseRestoreJournal(const std::string& text) {
   RestoreJournal journal;
-  bool sawSafety = false;
+  size_t lines = 0;
   size_t start = 0;
   while (start < text.size()) {
     const size_t end = text.find('\n', start);
     if (end == std::string::npos) return std::nullopt;
     const std::string_view line = std::string_view(text).substr(start, end - start);
     start = end + 1;
-    if (!sawSafety) {
+    if (++lines == 1) {
       if (!line.starts_with(kSafety)) return std::nullopt;
       journal.safetyFolderPath = line.substr(kSafety.size());
-      sawSafety = true;
-      continue;
+    } else if (lines == 2) {
+      if (!line.starts_with(kFrom)) return std::nullopt;
+      journal.backupFolderPath = line.substr(kFrom.size());
+    } else {
+      const auto entry = parseEntry(line);
+      if (!entry) return std::nullopt;
+      journal.entries.push_back(*entry);
     }
-    const auto entry = parseEntry(line);
-    if (!entry) return std::nullopt;
-    journal.entries.push_back(*entry);
   }
-  if (!sawSafety) return std::nullopt;
+  if (lines < 2 || !isBackupFolderPath(journal.backupFolderPath)) return std::nullopt;
+  bool anySaved = false;
+  for (const RestoreJournal::Entry& entry : journal.entries) anySaved |= entry.saved;
+  const bool safetyNamed = !journal.safetyFolderPath.empty();
+  if (anySaved != safetyNamed) return std::nullopt;
+  if (safetyNamed && !isBackupFolderPath(journal.safetyFolderPath)) return std::nullopt;
   return journal;
 }
 

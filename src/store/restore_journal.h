@@ -10,8 +10,10 @@
 namespace velmora {
 
 // The record a restore writes before it renames the first copy over a live file and removes
-// after the last: the safety folder, and each live file it replaces with whether there was
-// one before. A run stopped in between leaves it, and the next run puts the old pair back.
+// after the last: the safety folder, the backup restored, and each live file it replaces with
+// whether there was one before. A run stopped in between leaves it, and the next run finishes
+// the restore when every live file already holds the backup's copy, else puts the old pair
+// back.
 struct RestoreJournal {
   struct Entry {
     const LiveFile* file = nullptr;
@@ -20,12 +22,15 @@ struct RestoreJournal {
     // What the live file is put back with (and what a new one was made with).
     NewFileOwnership ownership;
   };
+  // Empty when no live file was there to save.
   std::string safetyFolderPath;
+  std::string backupFolderPath;
   std::vector<Entry> entries;
 };
 
 std::string formatRestoreJournal(const RestoreJournal& journal);
-// None when the text is not a record this program wrote.
+// None when the text is not a record this program wrote: its folders must be backup folders
+// of the backup root, since recovery reads from them and removes the safety folder.
 std::optional<RestoreJournal> parseRestoreJournal(const std::string& text);
 
 }  // namespace velmora

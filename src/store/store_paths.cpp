@@ -4,7 +4,8 @@ namespace velmora {
 
 namespace {
 
-constexpr std::string_view kPartialSuffix = ".partial";
+constexpr std::string_view kWorkPrefix = ".work-";
+constexpr size_t kWorkIdDigits = 16;
 constexpr std::string_view kRestoreJournalName = ".restore-journal";
 
 }  // namespace
@@ -17,17 +18,23 @@ std::string copyPath(std::string_view folderPath, const LiveFile& file) {
   return std::string(folderPath) + "/" + std::string(file.fileName);
 }
 
-std::string partialPath(std::string_view name) {
-  return entryPath("." + std::string(name) + std::string(kPartialSuffix));
+std::string workPath(std::uint64_t id) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string name(kWorkPrefix);
+  for (size_t digit = kWorkIdDigits; digit-- > 0;) name += kHex[(id >> (digit * 4)) & 0xf];
+  return entryPath(name);
 }
 
 std::string restoringPath(const LiveFile& file) {
   return std::string(file.livePath) + ".restoring";
 }
 
-bool isPartialName(std::string_view name) {
-  return name.size() > 1 + kPartialSuffix.size() && name.starts_with('.') &&
-         name.ends_with(kPartialSuffix);
+bool isWorkName(std::string_view name) {
+  if (name.size() != kWorkPrefix.size() + kWorkIdDigits || !name.starts_with(kWorkPrefix)) {
+    return false;
+  }
+  name.remove_prefix(kWorkPrefix.size());
+  return name.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 std::string lockPath() {

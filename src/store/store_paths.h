@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -46,13 +47,17 @@ std::string entryPath(std::string_view entry);
 std::string copyPath(std::string_view folderPath, const LiveFile& file);
 
 // Work in progress lies under names the listing never shows: hidden, and not ending in
-// ".vlmr". A run that is killed leaves them, and the next one removes them.
-// "/var/mobile/Library/Velmora/.<name>.partial": a folder or file being built.
-std::string partialPath(std::string_view name);
+// ".vlmr". Each is a fixed prefix and a random id of a fixed length, so it is short whatever
+// the backup is called: a name the file system takes for a backup never fails as a work name.
+// A run that is killed leaves them, and the next one removes them; a restore's safety folder
+// is found again through the restore journal.
+// "/var/mobile/Library/Velmora/.work-<16 hex digits>": a folder or file being built or
+// taken away. `id` is the random number the caller drew.
+std::string workPath(std::uint64_t id);
 // "<live path>.restoring": a backup's copy written beside the live file it replaces.
 std::string restoringPath(const LiveFile& file);
-// True for the names partialPath gives.
-bool isPartialName(std::string_view name);
+// True for the last components of the paths workPath gives.
+bool isWorkName(std::string_view name);
 // The lock that orders the changes of several processes, and the record of a restore that
 // is replacing the live files.
 std::string lockPath();

@@ -95,10 +95,14 @@ TEST(BackupNames, SafetyNamesAndEntryPaths) {
   EXPECT_EQ(safetyBackupName("Mar 03th 09:05.07", 1), "BACKUP_Mar 03th 09:05.07");
   EXPECT_EQ(safetyBackupName("Mar 03th 09:05.07", 2), "BACKUP_Mar 03th 09:05.07 2");
   EXPECT_EQ(entryPath("v1.2.vlmr"), "/var/mobile/Library/Velmora/v1.2.vlmr");
-  EXPECT_EQ(partialPath("x.vlmr"), "/var/mobile/Library/Velmora/.x.vlmr.partial");
-  EXPECT_TRUE(isPartialName(".x.vlmr.partial"));
-  EXPECT_FALSE(isBackupEntry(".x.vlmr.partial"));
-  EXPECT_FALSE(isPartialName("x.vlmr"));
+  EXPECT_EQ(workPath(0x0123456789abcdef), "/var/mobile/Library/Velmora/.work-0123456789abcdef");
+  EXPECT_EQ(workPath(1), "/var/mobile/Library/Velmora/.work-0000000000000001");
+  EXPECT_TRUE(isWorkName(".work-0123456789abcdef"));
+  EXPECT_FALSE(isBackupEntry(".work-0123456789abcdef"));
+  for (const char* other : {"x.vlmr", ".work-", ".work-0123456789abcde", ".work-0123456789ABCDEF",
+                            ".work-0123456789abcdef0", ".lock", ".restore-journal"}) {
+    EXPECT_FALSE(isWorkName(other)) << other;
+  }
 }
 
 TEST(BackupKinds, CopyTheirLiveFilesInOrder) {

@@ -12,10 +12,10 @@ class BackupRootWatchTest : public testing::StoreTest {};
 TEST_F(BackupRootWatchTest, TellsOfBackupsMadeRemovedOrRenamedAndOfNothingElse) {
   BackupRootWatch watch(*device.fileSystem());
   EXPECT_FALSE(watch.changed());
-  device.makeFolders(inRoot(".New.vlmr.partial"));
+  device.makeFolders(inRoot(".work-00000000000000aa"));
   device.write(inRoot(".lock"), "");
   EXPECT_FALSE(watch.changed());
-  std::filesystem::rename(device.host(inRoot(".New.vlmr.partial")),
+  std::filesystem::rename(device.host(inRoot(".work-00000000000000aa")),
                           device.host(inRoot("New.vlmr")));
   EXPECT_TRUE(watch.changed());
   EXPECT_FALSE(watch.changed());
