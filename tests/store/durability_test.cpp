@@ -34,7 +34,7 @@ TEST_F(DurabilityTest, EveryNewNameIsSyncedBeforeTheChangeReturns) {
     auto recorder = std::make_shared<testing::RecordingFileSystem>(handset.fileSystem());
     BackupStore recorded({.fileSystem = *recorder, .clock = clock, .commandRunner = commands});
     bool restarted = false;
-    ASSERT_TRUE(scenario.run(recorded, restarted)) << scenario.name;
+    ASSERT_TRUE(scenario.run(recorded, restarted).ok()) << scenario.name;
 
     const std::vector<std::string>& events = recorder->events;
     size_t changes = 0;

@@ -8,16 +8,24 @@
 
 namespace velmora::testing {
 
+// How long a fault lasts: the one call, or that call and every one after it (a disk gone
+// bad, a connection dropped).
+enum class FaultMode { kOnce, kPersistent };
+
 // Numbers every file-system call, those on open files included, from 1, and at call
-// `failAt` runs `onFault` instead of the call: it returns the error the call then gives (or
-// never returns, for a test that stops the process there). With failAt 0 nothing fails, and
-// `calls` counts what an operation needs.
+// `failAt` (and in the persistent mode at every later one) runs `onFault` instead of the
+// call: it returns the error the call then gives (or never returns, for a test that stops
+// the process there). With failAt 0 nothing fails, and `calls` counts what an operation needs.
 class FaultyFileSystem final : public FileSystemWrapper {
  public:
   using Fault = std::function<Status(const std::string& call)>;
 
-  FaultyFileSystem(std::shared_ptr<FileSystem> target, int failAt, Fault onFault)
-      : FileSystemWrapper(std::move(target)), failAt_(failAt), onFault_(std::move(onFault)) {}
+  FaultyFileSystem(std::shared_ptr<FileSystem> target, int failAt, Fault onFault,
+                   FaultMode mode = FaultMode::kOnce)
+      : FileSystemWrapper(std::move(target)),
+        failAt_(failAt),
+        onFault_(std::move(onFault)),
+        mode_(mode) {}
 
   int calls = 0;
   bool faulted = false;
@@ -71,7 +79,10 @@ class FaultyFileSystem final : public FileSystemWrapper {
 
  private:
   Status step(const std::string& call) {
-    if (++calls != failAt_) return Status::OK();
+    ++calls;
+    const bool fails =
+        mode_ == FaultMode::kPersistent ? failAt_ > 0 && calls >= failAt_ : calls == failAt_;
+    if (!fails) return Status::OK();
     faulted = true;
     return onFault_(call);
   }
@@ -117,6 +128,7 @@ class FaultyFileSystem final : public FileSystemWrapper {
 
   int failAt_;
   Fault onFault_;
+  FaultMode mode_;
 };
 
 }  // namespace velmora::testing

@@ -32,7 +32,7 @@ int runUntilStopped(const Scenario& scenario, const testing::TemporaryDeviceRoot
     testing::RecordingCommandRunner commands;
     BackupStore store({.fileSystem = *faulty, .clock = clock, .commandRunner = commands});
     bool restarted = false;
-    ::_exit(scenario.run(store, restarted) ? 0 : 1);
+    ::_exit(scenario.run(store, restarted).ok() ? 0 : 1);
   }
   int status = 0;
   ::waitpid(child, &status, 0);

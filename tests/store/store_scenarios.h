@@ -80,8 +80,9 @@ inline const std::string kOldLayout = pattern('C', 280 * 1024);
 inline const std::string kOldStack = pattern('D', 8 * 1024);
 inline constexpr const char* kSafetyEntry = "BACKUP_Mar 03th 09:05.07.vlmr";
 
-// The device every scenario starts from: both live files, a backup "Old" of both, and two
-// older safety backups (the first of them the oldest by folder time).
+// The device every scenario starts from: both live files, a backup "Old" of both, one
+// "Partial" of the layout alone, and two older safety backups (the first of them the oldest
+// by folder time).
 inline void makeScenarioDevice(const TemporaryDeviceRoot& device) {
   device.makeHandsetFolders();
   device.write(kLayout, kLiveLayout);
@@ -89,6 +90,7 @@ inline void makeScenarioDevice(const TemporaryDeviceRoot& device) {
   const std::string root = std::string(kRoot) + "/";
   device.write(root + "Old.vlmr/" + kLayoutName, kOldLayout);
   device.write(root + "Old.vlmr/" + kStackName, kOldStack);
+  device.write(root + "Partial.vlmr/" + kLayoutName, "partial");
   device.write(root + "BACKUP_Jan 01th 00:00.00.vlmr/" + kLayoutName, "first");
   device.write(root + "BACKUP_Feb 01th 00:00.00.vlmr/" + kLayoutName, "second");
   const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
@@ -99,10 +101,10 @@ inline void makeScenarioDevice(const TemporaryDeviceRoot& device) {
 
 // One change as the screen or the command line makes it, and the states it may leave: the
 // one it leaves when it has fully happened, and those a failure may leave (the start among
-// them). `restarted` says whether it ran the restart command.
+// them). `run` gives the change's outcome; `restarted` says whether it ran the restart command.
 struct Scenario {
   const char* name;
-  std::function<bool(BackupStore&, bool& restarted)> run;
+  std::function<Status(BackupStore&, bool& restarted)> run;
   std::function<DeviceState(const DeviceState& start)> done;
   std::function<std::vector<DeviceState>(const DeviceState& start)> failed;
 };
@@ -121,7 +123,7 @@ inline std::vector<Scenario> changeScenarios() {
       {"backup",
        [](BackupStore& store, bool&) {
          return store.createBackup(BackupKind::All, "New", {false, true, NamePolicy::kCommandLine})
-             .status.ok();
+             .status;
        },
        [](DeviceState state) {
          state.backups["New.vlmr"] = {{kLayoutName, kLiveLayout}, {kStackName, kLiveStack}};
@@ -133,7 +135,7 @@ inline std::vector<Scenario> changeScenarios() {
          const RestoreBackupResult result = store.restoreBackup("Old.vlmr");
          // As the screen and the command line do: a restart only after a full replacement.
          if (result.replaced) restarted = store.restartHomeScreen().succeeded();
-         return result.status.ok();
+         return result.status;
        },
        [safetyOfLivePair](DeviceState state) {
          state.layout = kOldLayout;
@@ -144,15 +146,25 @@ inline std::vector<Scenario> changeScenarios() {
        [safetyOfLivePair](const DeviceState& start) {
          return std::vector<DeviceState>{start, safetyOfLivePair(start)};
        }},
+      {"merge",
+       // As the screen's Backup All into a taken name: the copy the folder lacks is added.
+       [](BackupStore& store, bool&) {
+         return store.createBackup(BackupKind::All, "Partial").status;
+       },
+       [](DeviceState state) {
+         state.backups["Partial.vlmr"][kStackName] = kLiveStack;
+         return state;
+       },
+       onlyStart},
       {"rename",
-       [](BackupStore& store, bool&) { return store.renameBackup("Old.vlmr", "Renamed").ok(); },
+       [](BackupStore& store, bool&) { return store.renameBackup("Old.vlmr", "Renamed"); },
        [](DeviceState state) {
          state.backups["Renamed.vlmr"] = state.backups["Old.vlmr"];
          state.backups.erase("Old.vlmr");
          return state;
        },
        onlyStart},
-      {"delete", [](BackupStore& store, bool&) { return store.deleteBackup("Old.vlmr").ok(); },
+      {"delete", [](BackupStore& store, bool&) { return store.deleteBackup("Old.vlmr"); },
        [](DeviceState state) {
          state.backups.erase("Old.vlmr");
          return state;
@@ -162,7 +174,10 @@ inline std::vector<Scenario> changeScenarios() {
        // As `prune --keep 0` does: the two safety backups go, oldest first.
        [](BackupStore& store, bool&) {
          const PruneResult result = store.pruneSafetyBackups(0, false);
-         return result.status.ok() && result.deleted == 2;
+         if (result.status.ok() && result.deleted != 2) {
+           return Status::IOError("prune", std::to_string(result.deleted) + " of 2 deleted");
+         }
+         return result.status;
        },
        [](DeviceState state) {
          state.backups.erase("BACKUP_Jan 01th 00:00.00.vlmr");
