@@ -58,5 +58,26 @@ TEST_F(DurabilityTest, EveryNewNameIsSyncedBeforeTheChangeReturns) {
   }
 }
 
+// The copies beside the live files are on disk before the record that names them, so the
+// record never outlives them, and before the first of them replaces a live file.
+TEST_F(DurabilityTest, ARestoreSyncsThePreferencesFolderBeforeItsRecordAndItsFirstRename) {
+  auto recorder = std::make_shared<testing::RecordingFileSystem>(device.fileSystem());
+  device.write(inRoot("Old.vlmr/") + testing::kLayoutName, "layout old");
+  BackupStore recorded({.fileSystem = *recorder, .clock = clock, .commandRunner = commands});
+  ASSERT_TRUE(recorded.restoreBackup("Old.vlmr").status.ok());
+  const std::vector<std::string>& events = recorder->events;
+  const auto at = [&](const std::string& prefix) {
+    return std::find_if(events.begin(), events.end(),
+                        [&](const std::string& event) { return event.starts_with(prefix); });
+  };
+  const auto copied = at("close " + std::string(testing::kLayout) + ".restoring");
+  const auto record = at("create " + inRoot(".restore-journal"));
+  const auto synced = std::find(copied, events.end(), "sync /var/mobile/Library/Preferences");
+  ASSERT_NE(copied, events.end());
+  ASSERT_NE(record, events.end());
+  EXPECT_LT(synced, record);
+  EXPECT_LT(synced, at("rename " + std::string(testing::kLayout) + ".restoring"));
+}
+
 }  // namespace
 }  // namespace velmora

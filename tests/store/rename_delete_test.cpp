@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "faulty_file_system.h"
 #include "store/store_fixture.h"
 
 namespace velmora {
@@ -71,6 +72,33 @@ TEST_F(RenameDeleteTest, DeleteRefusesWhatIsNotAnEntry) {
   }
   EXPECT_TRUE(device.exists(inRoot("Work.vlmr/com.apple.springboard.plist")));
   EXPECT_TRUE(device.exists(testing::kRoot));
+}
+
+// From the sync after the rename on, every call fails, as when the connection drops: the
+// new name cannot be made durable nor taken back, and the outcome says so.
+TEST_F(RenameDeleteTest, ARenameWhoseUndoFailsSaysItMayHaveHappened) {
+  auto dropped = std::make_shared<testing::FaultyFileSystem>(
+      device.fileSystem(), 0,
+      [](const std::string& call) { return Status::IOError(call, "Connection lost"); },
+      testing::FaultMode::kPersistent);
+  makeStore(dropped);
+  ASSERT_TRUE(store->renameBackup("Work.vlmr", "Done").ok());
+  const int calls = dropped->calls;
+  device.write(inRoot("Again.vlmr/com.apple.springboard.plist"), "again");
+  dropped = std::make_shared<testing::FaultyFileSystem>(
+      device.fileSystem(), calls,
+      [](const std::string& call) { return Status::IOError(call, "Connection lost"); },
+      testing::FaultMode::kPersistent);
+  makeStore(dropped);
+  const Status renamed = store->renameBackup("Again.vlmr", "Later");
+  EXPECT_TRUE(renamed.mayHaveHappened()) << renamed.toString();
+  EXPECT_EQ(renamed.message(),
+            "the rename may have happened: the undo failed: rename " + inRoot("Later.vlmr") +
+                " -> " + inRoot("Again.vlmr") + ": Connection lost (it was undoing: sync " +
+                std::string(testing::kRoot) +
+                ": Connection lost); velmora will finish or undo it at the next run");
+  EXPECT_EQ(log.lines().back(), "Rename failed: " + renamed.message());
+  EXPECT_TRUE(device.exists(inRoot("Later.vlmr")));
 }
 
 TEST_F(RenameDeleteTest, RestartLogsItsOutputThenItsLineAfterTheCommandReturns) {
