@@ -136,8 +136,10 @@ TEST_F(RestoreKillTest, ALostConnectionLeavesTheOldPairOrTheNewAndSaysWhichHappe
       EXPECT_FALSE(result.replaced);
       EXPECT_THAT(result.status.message(),
                   HasSubstr("connection to " + server.deviceName() + " lost"));
-      // Mixed only when the rollback could not run, and then the result says so.
+      // Changed only when the rollback could not run, and then the result says the restore
+      // may have happened.
       if (pair != oldPair) {
+        EXPECT_TRUE(result.status.mayHaveHappened());
         EXPECT_THAT(result.status.message(), HasSubstr("could not put back"));
       }
     }
