@@ -28,8 +28,10 @@ Status BackupStore::renameBackup(const std::string& entry, const std::string& ne
     return logFailure("Rename", moved);
   }
   if (Status synced = files_.syncDirectoryAtPath(kBackupRoot); !synced.ok()) {
-    // Not durable, so not done: the old name comes back.
-    if (Status undone = files_.moveItemAtPath(renamed, folder); !undone.ok()) {
+    // Not durable, so not done: the old name comes back, durably, or the outcome says so.
+    Status undone = files_.moveItemAtPath(renamed, folder);
+    if (undone.ok()) undone = files_.syncDirectoryAtPath(kBackupRoot);
+    if (!undone.ok()) {
       return logFailure("Rename", mayHaveHappened("rename", synced, undone));
     }
     return logFailure("Rename", synced);

@@ -221,7 +221,9 @@ Status BackupStore::discardFolder(const std::string& folder) {
   const std::string hidden = newWorkPath();
   if (Status moved = files_.moveItemAtPath(folder, hidden); !moved.ok()) return moved;
   if (Status synced = files_.syncDirectoryAtPath(kBackupRoot); !synced.ok()) {
-    if (Status undone = files_.moveItemAtPath(hidden, folder); !undone.ok()) {
+    Status undone = files_.moveItemAtPath(hidden, folder);
+    if (undone.ok()) undone = files_.syncDirectoryAtPath(kBackupRoot);
+    if (!undone.ok()) {
       return mayHaveHappened("delete", synced, undone);
     }
     return synced;
