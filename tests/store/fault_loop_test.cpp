@@ -56,6 +56,7 @@ TEST_P(FaultLoop, EveryFailedCallLeavesTheDeviceWholeAndTheResultTrue) {
   for (const Fault& fault : kFaults) {
     int injected = 0;
     int uncertain = 0;
+    int finished = 0;
     for (int failAt = 1;; ++failAt) {
       testing::TemporaryDeviceRoot device(testing::scratchBase());
       testing::makeScenarioDevice(device);
@@ -116,6 +117,7 @@ TEST_P(FaultLoop, EveryFailedCallLeavesTheDeviceWholeAndTheResultTrue) {
       } else {
         EXPECT_TRUE(mended == done || isOneOf(mended, failed))
             << where << ": neither finished nor undone: " << describe(mended);
+        if (mended == done) ++finished;
       }
       EXPECT_EQ(recovered.finishedRestore, !nextCommands.commands.empty()) << where;
       if (recovered.finishedRestore) {
@@ -125,7 +127,8 @@ TEST_P(FaultLoop, EveryFailedCallLeavesTheDeviceWholeAndTheResultTrue) {
     }
     std::cout << scenario.name << (mode == FaultMode::kOnce ? " once" : " persistent") << " with "
               << fault.name << ": " << injected << " faults injected, " << uncertain
-              << " reported as may have happened\n";
+              << " reported as may have happened (" << finished
+              << " of them found done after the next launch)\n";
     EXPECT_GE(injected, 3) << scenario.name;
   }
 }
