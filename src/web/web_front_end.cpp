@@ -5,10 +5,12 @@
 #include <optional>
 #include <thread>
 
+#include "platform/descriptor_limit.h"
 #include "platform/desktop_opener.h"
 #include "platform/stop_signal.h"
 #include "toolkit/ns_bundle.h"
 #include "web/bundle_images.h"
+#include "web/connection_roster.h"
 #include "web/log_book.h"
 #include "web/screen_channel.h"
 #include "web/web_server.h"
@@ -80,7 +82,8 @@ int runWebFrontEnd(const WebOptions& options,
     nlohmann::json side = options.sidePanel ? options.sidePanel() : nlohmann::json::object();
     return side.is_object() ? side : nlohmann::json::object();
   });
-  WebServer server(channel, log, std::move(images).value());
+  WebServer server(channel, log, std::move(images).value(),
+                   connectionCapacity(raiseDescriptorLimit()));
   if (const Status started = server.start(options.host, options.port); !started.ok()) {
     std::cerr << "velmora: cannot listen on " << started.message() << '\n';
     return 1;

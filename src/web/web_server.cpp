@@ -15,6 +15,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
+#include "web/connection_roster.h"
 #include "web/log_book.h"
 #include "web/page_constants.h"
 #include "web/page_event.h"
@@ -42,9 +43,8 @@ constexpr auto kLingerDeadline = 1s;
 constexpr auto kEventTimeout = 30s;
 constexpr auto kWaitTimeout = 25s;
 constexpr auto kFirstScreenTimeout = 10s;
-// Open connections beyond this are closed at once; it keeps clear of the descriptor limit.
-constexpr size_t kMaxConnections = 512;
-// Accepting again after a failure (no descriptor left) waits this long instead of spinning.
+// Accepting again after a failure that shedding cannot mend waits this long instead of
+// spinning.
 constexpr auto kAcceptRetry = 100ms;
 
 constexpr std::string_view kBundlePrefix = "/bundle/";
@@ -102,29 +102,45 @@ bool clientIsGone(const beast::error_code& error) {
          error == asio::error::connection_reset || error == asio::error::operation_aborted;
 }
 
+bool outOfDescriptors(const beast::error_code& error) {
+  namespace errc = boost::system::errc;
+  return error == errc::too_many_files_open || error == errc::too_many_files_open_in_system ||
+         error == errc::no_buffer_space || error == errc::not_enough_memory;
+}
+
 // What every connection of one server shares. Connections hold it, so it lives as long as
-// the last of them; only the serving thread touches `connections`.
+// the last of them; only the serving thread touches `roster`.
 struct ServerState {
+  ServerState(ScreenChannel& channel, const LogBook& log, BundleImageBytes images,
+              std::weak_ptr<asio::io_context> io, size_t maxConnections)
+      : channel(channel),
+        log(log),
+        images(std::move(images)),
+        io(std::move(io)),
+        roster(maxConnections) {}
+
   ScreenChannel& channel;
   const LogBook& log;
   const BundleImageBytes images;
   std::unique_ptr<RequestGuard> guard;
   std::weak_ptr<asio::io_context> io;
-  size_t connections = 0;
+  ConnectionRoster roster;
 };
 
 // One connection and the one request it carries, from the first byte to the answer.
 class Connection final : public std::enable_shared_from_this<Connection> {
  public:
   Connection(std::shared_ptr<ServerState> state, tcp::socket socket)
-      : state_(std::move(state)), stream_(std::move(socket)), timer_(stream_.get_executor()) {
-    ++state_->connections;
+      : state_(std::move(state)),
+        stream_(std::move(socket)),
+        timer_(stream_.get_executor()),
+        seat_(state_->roster, [this] { stream_.close(); }) {
     parser_.header_limit(page::kMaxHeaderBytes);
     parser_.body_limit(page::kMaxBodyBytes);
   }
-  ~Connection() { --state_->connections; }
 
   void start() {
+    seat_.awaitRequest();
     stream_.expires_after(kRequestDeadline);
     http::async_read_header(
         stream_, buffer_, parser_,
@@ -158,6 +174,7 @@ class Connection final : public std::enable_shared_from_this<Connection> {
   }
 
   void route() {
+    seat_.requestArrived();
     const auto& request = parser_.get();
     const std::string_view target(request.target().data(), request.target().size());
     const auto question = target.find('?');
@@ -314,21 +331,23 @@ class Connection final : public std::enable_shared_from_this<Connection> {
   uint64_t logAfter_ = 0;
   bool answered_ = false;
   char scratch_[512];
+  ConnectionRoster::Seat seat_;
 };
 
 }  // namespace
 
 struct WebServer::Impl {
-  Impl(ScreenChannel& channel, const LogBook& log, BundleImageBytes images)
+  Impl(ScreenChannel& channel, const LogBook& log, BundleImageBytes images, size_t maxConnections)
       : io(std::make_shared<asio::io_context>(1)),
-        state(std::make_shared<ServerState>(
-            ServerState{channel, log, std::move(images), nullptr, io, 0})),
+        state(std::make_shared<ServerState>(channel, log, std::move(images), io, maxConnections)),
         acceptor(*io),
         retry(*io) {}
 
   void accept() {
     acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
       if (error == asio::error::operation_aborted) return;
+      // Out of descriptors all the same (the store holds some too): a slow client's goes.
+      if (outOfDescriptors(error) && state->roster.shedOldest()) return accept();
       if (error) {
         retry.expires_after(kAcceptRetry);
         retry.async_wait([this](beast::error_code waited) {
@@ -336,7 +355,9 @@ struct WebServer::Impl {
         });
         return;
       }
-      if (state->connections < kMaxConnections) {
+      // With every seat past its request, the newcomer is closed: those seats free up
+      // within a deadline, and tabs' own connections are bounded by the channel.
+      if (state->roster.makeRoom()) {
         std::make_shared<Connection>(state, std::move(socket))->start();
       }
       accept();
@@ -351,8 +372,9 @@ struct WebServer::Impl {
   std::thread thread;
 };
 
-WebServer::WebServer(ScreenChannel& channel, const LogBook& log, BundleImageBytes images)
-    : impl_(std::make_unique<Impl>(channel, log, std::move(images))) {}
+WebServer::WebServer(ScreenChannel& channel, const LogBook& log, BundleImageBytes images,
+                     size_t maxConnections)
+    : impl_(std::make_unique<Impl>(channel, log, std::move(images), maxConnections)) {}
 
 WebServer::~WebServer() {
   stop();

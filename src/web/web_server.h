@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -21,13 +22,16 @@ class ScreenChannel;
 //
 // One thread serves every connection, event-driven: a connection that is slow to send its
 // request, or waits for a publication, holds no thread. Each request must arrive whole,
-// headers and body, within a few seconds of its connection; one request a connection.
+// headers and body, within a few seconds of its connection; one request a connection. At
+// most `maxConnections` are open at once; when that many are, a newcomer takes the place of
+// the one that has waited longest without a whole request (see ConnectionRoster).
 // Handlers only post to the channel and read its publications; they never touch the
 // application. Every response carries X-Frame-Options DENY and Cache-Control no-store, and
 // none carries a CORS header or sets a cookie. start() and stop() belong to one thread.
 class WebServer final {
  public:
-  WebServer(ScreenChannel& channel, const LogBook& log, BundleImageBytes images);
+  WebServer(ScreenChannel& channel, const LogBook& log, BundleImageBytes images,
+            size_t maxConnections = 512);
   ~WebServer();
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -42,6 +43,28 @@ HttpReply parseReply(const std::string& raw) {
   return reply;
 }
 
+bool connectToLoopback(int socket, int port) {
+  // A test never waits for ever on a server that does not answer.
+  timeval timeout{30, 0};
+  setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+bool sendAll(int socket, const std::string& bytes) {
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string HttpReply::header(const std::string& lowerCaseName) const {
@@ -52,23 +75,9 @@ std::string HttpReply::header(const std::string& lowerCaseName) const {
 HttpReply sendRaw(int port, const std::string& requestBytes) {
   const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
   if (socket < 0) return {};
-  // A test never waits for ever on a server that does not answer.
-  timeval timeout{30, 0};
-  setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   std::string raw;
-  if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    size_t sent = 0;
-    while (sent < requestBytes.size()) {
-      const ssize_t n =
-          ::send(socket, requestBytes.data() + sent, requestBytes.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) break;
-      sent += static_cast<size_t>(n);
-    }
+  if (connectToLoopback(socket, port)) {
+    sendAll(socket, requestBytes);
     char buffer[8192];
     for (ssize_t n; (n = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) raw.append(buffer, n);
   }
@@ -82,6 +91,26 @@ std::string requestBytes(const std::string& method, const std::string& target,
   std::string bytes = method + " " + target + " HTTP/1.1\r\n";
   for (const auto& [name, value] : headers) bytes += name + ": " + value + "\r\n";
   return bytes + "\r\n" + body;
+}
+
+StalledRequest::StalledRequest(int port, const std::string& firstBytes)
+    : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  connected_ = socket_ >= 0 && connectToLoopback(socket_, port) && sendAll(socket_, firstBytes);
+}
+
+StalledRequest::~StalledRequest() {
+  if (socket_ >= 0) ::close(socket_);
+}
+
+bool StalledRequest::closedByServer(std::chrono::milliseconds wait) {
+  if (closed_ || !connected_) return closed_;
+  pollfd readable{socket_, POLLIN, 0};
+  if (::poll(&readable, 1, static_cast<int>(wait.count())) <= 0) return false;
+  // A request that was never read whole is closed without an answer: the end of the stream
+  // or a reset.
+  char byte;
+  closed_ = ::recv(socket_, &byte, 1, MSG_DONTWAIT) <= 0;
+  return closed_;
 }
 
 }  // namespace velmora::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <utility>
@@ -31,5 +32,24 @@ HttpReply sendRaw(int port, const std::string& requestBytes);
 std::string requestBytes(const std::string& method, const std::string& target,
                          const std::vector<std::pair<std::string, std::string>>& headers,
                          const std::string& body = "");
+
+// A client that sends the start of a request and then nothing more, holding its connection
+// open until the server closes it or the client goes.
+class StalledRequest final {
+ public:
+  StalledRequest(int port, const std::string& firstBytes);
+  ~StalledRequest();
+  StalledRequest(const StalledRequest&) = delete;
+  StalledRequest& operator=(const StalledRequest&) = delete;
+
+  bool connected() const { return connected_; }
+  // True once the server has closed the connection; waits at most `wait` for it.
+  bool closedByServer(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+
+ private:
+  int socket_;
+  bool connected_ = false;
+  bool closed_ = false;
+};
 
 }  // namespace velmora::testing

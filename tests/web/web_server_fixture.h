@@ -48,11 +48,12 @@ struct Request {
 };
 
 // The application on a handset that has launched before (no warnings), its main loop on a
-// thread of its own fed by the channel, and the web server on 127.0.0.1 before it; requests
-// go over real sockets.
+// thread of its own fed by the channel, and the web server on 127.0.0.1 before it, holding
+// at most `maxConnections`; requests go over real sockets.
 class WebServerTest : public ::testing::Test {
  protected:
-  WebServerTest() {
+  explicit WebServerTest(size_t maxConnections = 512)
+      : server{channel, log, readBundleImages(VELMORA_BUNDLE_DIR).value(), maxConnections} {
     NSBundle::setMainBundlePath(VELMORA_BUNDLE_DIR);
     device.makeHandsetFolders();
     device.write(std::string(kLayoutFile.livePath), "layout-live");
@@ -139,7 +140,7 @@ class WebServerTest : public ::testing::Test {
   NSUserDefaults defaults = NSUserDefaults::standardUserDefaults(store.fileManager());
   LogBook log;
   ScreenChannel channel{[] { return nlohmann::json::object(); }};
-  WebServer server{channel, log, readBundleImages(VELMORA_BUNDLE_DIR).value()};
+  WebServer server;
 
  private:
   ApplicationContext context_{store, defaults};
