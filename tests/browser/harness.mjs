@@ -50,10 +50,12 @@ export function makeDevice(files = {}) {
   };
 }
 
-// Starts velmora on the device and waits for the address it prints.
-export async function startVelmora(root, extra = []) {
-  const server = spawn(process.argv[2], ['--root', root, '--restart-command', 'true', ...extra],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
+// Starts velmora on the device and waits for the address it prints; with `descriptorLimit`,
+// under that hard limit on open descriptors.
+export async function startVelmora(root, extra = [], { descriptorLimit } = {}) {
+  const command = [process.argv[2], '--root', root, '--restart-command', 'true', ...extra];
+  if (descriptorLimit) command.unshift('sh', '-c', 'ulimit -n "$0" && exec "$@"', String(descriptorLimit));
+  const server = spawn(command[0], command.slice(1), { stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   server.stderr.on('data', (chunk) => { output += chunk; });
   // Whatever happens to the test, the server it started goes with it.
@@ -97,13 +99,17 @@ export function screenHelpers(page, shots) {
   // A tap with the mouse on what shows the text, then the screen that answers it; an alert
   // or sheet that it brings up is given time to settle. Another publication (a refresh after
   // the backup root changed) may come first, so a caller that knows whether the tap brings
-  // up an alert or sheet says so in `modal`, and the tap waits for that screen.
+  // up an alert or sheet says so in `modal`, and the tap waits for that screen. Gives the
+  // milliseconds from the click to that screen.
   async function tap(text, { modal } = {}) {
     const before = await version();
+    const clicked = Date.now();
     await element(text).click();
     await waitForVersion(before);
     if (modal !== undefined) await page.locator(`#screen[data-modal="${modal}"]`).waitFor();
+    const answeredIn = Date.now() - clicked;
     if (await modalUp()) await sleep(MODAL_SETTLE_MS);
+    return answeredIn;
   }
   return {
     version,

@@ -6,55 +6,19 @@
 //   node slow_clients.mjs VELMORA_BINARY SCREENSHOT_FOLDER
 
 import assert from 'node:assert/strict';
-import net from 'node:net';
 import { MODAL_SETTLE_MS, launchBrowser, makeDevice, runTest, screenHelpers, sleep,
   startVelmora } from './harness.mjs';
+import { drip } from './dripping_clients.mjs';
 
 const CONNECTIONS = 200;
 const DRIP_MS = 1000;
-
-// Keeps `count` connections open, each sending one byte of a request line and headers that
-// never end, a byte every DRIP_MS. Gives a stop function and what happened to them.
-function drip(port, count) {
-  const request = `GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${'X-Slow: y\r\n'.repeat(100)}`;
-  const sockets = new Set();
-  const figures = { opened: 0, closedByServer: 0 };
-  let stopped = false;
-  function open() {
-    if (stopped) return;
-    const socket = net.connect(port, '127.0.0.1');
-    figures.opened += 1;
-    sockets.add(socket);
-    let at = 0;
-    const timer = setInterval(() => {
-      if (at < request.length) socket.write(request[at++]);
-    }, DRIP_MS);
-    socket.on('error', () => {});
-    socket.on('close', () => {
-      clearInterval(timer);
-      sockets.delete(socket);
-      if (stopped) return;
-      figures.closedByServer += 1;
-      open();
-    });
-  }
-  for (let i = 0; i < count; i += 1) open();
-  return {
-    figures,
-    open: () => sockets.size,
-    stop() {
-      stopped = true;
-      for (const socket of sockets) socket.destroy();
-    },
-  };
-}
 
 await runTest('slow_clients', async ({ shots, atEnd }) => {
   const device = makeDevice();
   atEnd(device.remove);
   const velmora = await startVelmora(device.root);
   atEnd(() => velmora.server.kill('SIGKILL'));
-  const drippers = drip(velmora.port, CONNECTIONS);
+  const drippers = drip(velmora.port, CONNECTIONS, { dripMs: DRIP_MS });
   atEnd(() => drippers.stop());
   const browser = await launchBrowser();
   atEnd(() => browser.close());
