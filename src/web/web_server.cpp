@@ -102,12 +102,6 @@ bool clientIsGone(const beast::error_code& error) {
          error == asio::error::connection_reset || error == asio::error::operation_aborted;
 }
 
-bool outOfDescriptors(const beast::error_code& error) {
-  namespace errc = boost::system::errc;
-  return error == errc::too_many_files_open || error == errc::too_many_files_open_in_system ||
-         error == errc::no_buffer_space || error == errc::not_enough_memory;
-}
-
 // What every connection of one server shares. Connections hold it, so it lives as long as
 // the last of them; only the serving thread touches `roster`.
 struct ServerState {
@@ -347,7 +341,7 @@ struct WebServer::Impl {
     acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
       if (error == asio::error::operation_aborted) return;
       // Out of descriptors all the same (the store holds some too): a slow client's goes.
-      if (outOfDescriptors(error) && state->roster.shedOldest()) return accept();
+      if (error == asio::error::no_descriptors && state->roster.shedOldest()) return accept();
       if (error) {
         retry.expires_after(kAcceptRetry);
         retry.async_wait([this](beast::error_code waited) {

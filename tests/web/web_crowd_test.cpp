@@ -1,4 +1,7 @@
+#include <sys/resource.h>
+
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <vector>
@@ -12,14 +15,16 @@ using namespace std::chrono_literals;
 
 constexpr size_t kSeats = 4;
 
+using Crowd = std::vector<std::unique_ptr<StalledRequest>>;
+
 // A server with a handful of seats, so that a few stalled clients fill it.
 class CrowdedServerTest : public WebServerTest {
  protected:
-  CrowdedServerTest() : WebServerTest(kSeats) {}
+  explicit CrowdedServerTest(size_t seats = kSeats) : WebServerTest(seats) {}
 
   // Clients that send a request line and headers that never end, in the order opened.
-  std::vector<std::unique_ptr<StalledRequest>> stall(size_t count) const {
-    std::vector<std::unique_ptr<StalledRequest>> crowd;
+  Crowd stall(size_t count) const {
+    Crowd crowd;
     for (size_t i = 0; i < count; ++i) {
       crowd.push_back(std::make_unique<StalledRequest>(
           server.port(), "GET / HTTP/1.1\r\nHost: " + host() + "\r\nX-Slow: y"));
@@ -27,6 +32,12 @@ class CrowdedServerTest : public WebServerTest {
     }
     return crowd;
   }
+};
+
+// The same with seats to spare.
+class RoomyServerTest : public CrowdedServerTest {
+ protected:
+  RoomyServerTest() : CrowdedServerTest(100 * kSeats) {}
 };
 
 TEST_F(CrowdedServerTest, ATabFindsRoomAmongStalledClientsBySheddingTheOldest) {
@@ -53,6 +64,35 @@ TEST_F(CrowdedServerTest, ATabsLongPollOutlastsACrowdAndIsAnswered) {
   ASSERT_EQ(answered.status, 200) << answered.body;
   EXPECT_GT(answered.json()["version"].get<uint64_t>(), before);
   EXPECT_TRUE(answered.json()["screen"]["modal"].get<bool>()) << "the sheet the tap brought up";
+  EXPECT_FALSE(crowd.back()->closedByServer(200ms));
+}
+
+size_t openDescriptors() {
+  const auto entries = std::filesystem::directory_iterator("/proc/self/fd");
+  // Less the one the listing itself holds.
+  return static_cast<size_t>(std::distance(entries, std::filesystem::directory_iterator{})) - 1;
+}
+
+// The seats are many, but the process runs out of descriptors first (the store's files
+// count too): a stalled client still gives its descriptor up for a tab.
+TEST_F(RoomyServerTest, OutOfDescriptorsAStalledClientGivesItsOneToATab) {
+  auto crowd = stall(kSeats);
+  // One client leaves of its own accord first: the sanitizers check the server's handling of
+  // a closed connection the first time it runs, which takes descriptors of their own, and
+  // there will be none to spare when the shed one closes.
+  crowd.pop_back();
+  EXPECT_EQ(send(apiGet("/api/screen")).status, 200) << "the crowd is seated";
+  // That request's connection, and the one that left, are gone on both ends by then.
+  std::this_thread::sleep_for(300ms);
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  // Room for the tab's own socket here, none for velmora to accept it with.
+  const rlimit tight{openDescriptors() + 1, limit.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const HttpReply reply = send(apiGet("/api/screen"));
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_TRUE(crowd.front()->closedByServer(2s));
   EXPECT_FALSE(crowd.back()->closedByServer(200ms));
 }
 
