@@ -62,7 +62,7 @@ class ConnectionRoster::Seat final {
 // The seats a descriptor limit allows: all but a reserve for what else velmora opens (the
 // store's files, an SSH session, the listening socket), and at most kMaxConnections, which
 // bounds the memory that held connections take.
-inline constexpr size_t kMaxConnections = 65536;
+inline constexpr size_t kMaxConnections = 32768;
 size_t connectionCapacity(size_t descriptorLimit);
 
 }  // namespace velmora

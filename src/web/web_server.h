@@ -31,7 +31,7 @@ class ScreenChannel;
 class WebServer final {
  public:
   WebServer(ScreenChannel& channel, const LogBook& log, BundleImageBytes images,
-            size_t maxConnections = 512);
+            size_t maxConnections);
   ~WebServer();
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;
