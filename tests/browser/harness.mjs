@@ -54,7 +54,10 @@ export function makeDevice(files = {}) {
 // under that hard limit on open descriptors.
 export async function startVelmora(root, extra = [], { descriptorLimit } = {}) {
   const command = [process.argv[2], '--root', root, '--restart-command', 'true', ...extra];
-  if (descriptorLimit) command.unshift('sh', '-c', 'ulimit -n "$0" && exec "$@"', String(descriptorLimit));
+  // The shell sets the soft and the hard limit, then becomes velmora.
+  if (descriptorLimit) {
+    command.unshift('sh', '-c', 'ulimit -n "$0" && exec "$@"', String(descriptorLimit));
+  }
   const server = spawn(command[0], command.slice(1), { stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   server.stderr.on('data', (chunk) => { output += chunk; });

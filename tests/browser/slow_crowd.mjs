@@ -31,7 +31,8 @@ TAPS.push(['Edit', false]);
 
 // This process holds the whole crowd as well as its own pipes and the browser's.
 function ownDescriptorLimit() {
-  const line = readFileSync('/proc/self/limits', 'utf8').split('\n').find((l) => l.startsWith('Max open files'));
+  const line = readFileSync('/proc/self/limits', 'utf8').split('\n')
+    .find((l) => l.startsWith('Max open files'));
   return Number(line.split(/\s+/)[3]);
 }
 
@@ -42,7 +43,8 @@ async function crowdAndTab({ shots, atEnd, browser, name, descriptorLimit }) {
   atEnd(device.remove);
   const velmora = await startVelmora(device.root, [], { descriptorLimit });
   atEnd(() => velmora.server.kill('SIGKILL'));
-  const drippers = drip(velmora.port, CONNECTIONS, { dripMs: DRIP_MS, reopenAfterMs: REOPEN_AFTER_MS });
+  const drippers = drip(velmora.port, CONNECTIONS,
+    { dripMs: DRIP_MS, reopenAfterMs: REOPEN_AFTER_MS });
   atEnd(() => drippers.stop());
 
   const readySince = Date.now();
@@ -67,11 +69,13 @@ async function crowdAndTab({ shots, atEnd, browser, name, descriptorLimit }) {
   await shot(`${name}-taps-answered`);
   const stillOpen = drippers.open();
   drippers.stop();
+  velmora.server.kill('SIGKILL');
 
   const { opened, closedByServer, cutShort } = drippers.figures;
   console.log(`${name}: page shown in ${loadedIn} ms; ${answers.length} taps answered in ms: ` +
     `median ${median(answers)}, slowest ${Math.max(...answers)}; slow clients: ${opened} opened, ` +
-    `${closedByServer} closed by velmora (${cutShort} before its deadline), ${stillOpen} open at the end`);
+    `${closedByServer} closed by velmora (${cutShort} before its deadline), ` +
+    `${stillOpen} open at the end`);
   assert.equal(answers.length, TAPS.length, 'every tap was answered');
   return { cutShort };
 }
