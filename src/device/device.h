@@ -16,6 +16,10 @@ struct Device {
   std::shared_ptr<CommandRunner> commandRunner;
   std::string name;
   bool local = true;
+  // What tells this handset from another a person would name alike, for the archive on this
+  // computer: the SSH host key's fingerprint, or the device and inode of a local root's
+  // folder. Empty when it cannot be told.
+  std::string identity = {};
   // The sample device made for trying the program out, where no home screen runs.
   bool sample = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -95,6 +96,16 @@ struct PruneResult {
   size_t deleted = 0;
 };
 
+// One file a backup folder holds, named within it, for a copy to another store.
+struct BackupFile {
+  std::string name;
+  FileAttributes attributes;
+};
+
+// Fills one new file of a backup being imported, named within its folder; the store syncs and
+// closes it.
+using BackupFileWriter = std::function<Status(const std::string& fileName, WritableFile& file)>;
+
 // What a launch or command found left by a run that was stopped half way.
 struct RecoveryResult {
   Status status;
@@ -160,6 +171,17 @@ class BackupStore final {
   // Runs the restart command, logs its output, then logs "Killing SpringBoard".
   RestartResult restartHomeScreen();
 
+  // The files the listed backup holds, whatever they are, in the folder's order. A backup
+  // that holds anything but regular files is refused: a copy of it would not be whole.
+  StatusOr<std::vector<BackupFile>> filesOfBackup(const std::string& entry) const;
+  StatusOr<std::unique_ptr<ReadableFile>> openBackupFile(const std::string& entry,
+                                                         const std::string& fileName) const;
+  // Makes the backup `name` from the files named, each filled by `write`, through the lock:
+  // built under a hidden name, synced, renamed into place, whole or nothing. A taken name is
+  // refused (AlreadyExists) and changes nothing.
+  Status importBackup(const std::string& name, const std::vector<std::string>& fileNames,
+                      const BackupFileWriter& write, NamePolicy policy = NamePolicy::kCommandLine);
+
  private:
   StatusOr<std::unique_ptr<FileLock>> lock();
   Status logFailure(std::string_view operation, const Status& status) const;
@@ -177,6 +199,8 @@ class BackupStore final {
                                         const CreatePolicy& policy);
   Status buildNewBackup(const std::string& folderPath, BackupKind kind, const CreatePolicy& policy,
                         std::vector<CopyOutcome>& copies);
+  Status buildImportedBackup(const std::string& entry, const std::vector<std::string>& fileNames,
+                             const BackupFileWriter& write);
   Status mergeIntoBackup(const std::string& folderPath, BackupKind kind,
                          std::vector<CopyOutcome>& copies);
   RestoreBackupResult restoreBackupLocked(const std::string& entry);

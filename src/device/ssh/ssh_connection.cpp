@@ -119,7 +119,11 @@ StatusOr<std::shared_ptr<SshConnection>> SshConnection::open(const SshConnection
       options.prompt ? options.prompt : makeTerminalSecretPrompt();
   if (Status status = authenticate(session.get(), name, *prompt); !status.ok()) return status;
   if (options.log) options.log("Connected to " + name);
-  return std::shared_ptr<SshConnection>(new SshConnection(session.release(), name, options.log));
+  const std::string fingerprint = hostKeyFingerprint(session.get());
+  std::shared_ptr<SshConnection> connection(
+      new SshConnection(session.release(), name, options.log));
+  connection->hostKeyFingerprint_ = fingerprint;
+  return connection;
 }
 
 SshConnection::~SshConnection() {

@@ -42,6 +42,8 @@ class SshConnection final {
 
   // "root@phone.local:22".
   const std::string& name() const { return name_; }
+  // "ssh-ed25519 SHA256:..." of the key the handset was trusted with.
+  const std::string& hostKeyFingerprint() const { return hostKeyFingerprint_; }
   std::mutex& mutex() { return mutex_; }
   ssh_session session() const { return session_; }
 
@@ -60,6 +62,7 @@ class SshConnection final {
 
   ssh_session session_;
   std::string name_;
+  std::string hostKeyFingerprint_;
   DeviceLog log_;
   std::mutex mutex_;
   std::atomic<bool> lost_ = false;

@@ -36,6 +36,7 @@ StatusOr<SshDevice> makeSshDevice(const SshDeviceOptions& options) {
   device.device.commandRunner = makeSshCommandRunner(*connection);
   device.device.name = name;
   device.device.local = false;
+  device.device.identity = (*connection)->hostKeyFingerprint();
   device.connectionLost = [connection = *connection] { return connection->isLost(); };
   return device;
 }

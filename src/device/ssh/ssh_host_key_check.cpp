@@ -62,6 +62,13 @@ std::string knownFingerprints(ssh_session session, const std::string& knownHosts
 
 }  // namespace
 
+std::string hostKeyFingerprint(ssh_session session) {
+  ssh_key raw = nullptr;
+  if (ssh_get_server_publickey(session, &raw) != SSH_OK) return {};
+  const Key offered(raw);
+  return fingerprintOf(offered.get());
+}
+
 Status checkHostKey(ssh_session session, const std::string& name, const std::string& knownHosts,
                     bool acceptNew, const DeviceLog& log) {
   const std::string what = "check the host key of " + name;
