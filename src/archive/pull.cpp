@@ -208,7 +208,7 @@ class Pull final {
     if (Status moved = archive_.renameManifest(entry, olderEntry); !moved.ok()) {
       return archiveFailed(moved);
     }
-    result_.keptAs.push_back(older);
+    result_.keptAs.emplace_back(name, older);
     const Step copied = copyNew(entry, held);
     if (copied == Step::kDone) {
       --result_.added;

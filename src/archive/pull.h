@@ -34,10 +34,10 @@ struct PullResult {
   std::string stoppedAt;
   std::size_t added = 0;
   std::size_t unchanged = 0;
-  // Changed on the handset: the archived one was renamed (to one of keptAs) and the new one
-  // pulled under its name.
+  // Changed on the handset: the archived one was renamed and the new one pulled under its
+  // name. Each backup's name, and the name its older copy now has.
   std::size_t changed = 0;
-  std::vector<std::string> keptAs;
+  std::vector<std::pair<std::string, std::string>> keptAs;
   std::vector<RefusedBackup> refused;
 
   std::size_t pulled() const { return added + unchanged + changed; }

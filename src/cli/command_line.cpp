@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "app/velmora_main.h"
+#include "cli/archive_commands.h"
 #include "cli/command_line_bundle.h"
 #include "cli/command_line_options.h"
 #include "cli/demo_device.h"
@@ -77,6 +78,8 @@ bool isSampleDevice(const CommandLineOptions& options, std::string root) {
 // The device the options name, and whether its connection has gone (never, for a local one).
 struct OpenedDevice {
   Device device;
+  // The device root of a local device.
+  std::string root;
   std::function<bool()> connectionLost = [] { return false; };
 };
 
@@ -98,7 +101,7 @@ std::optional<OpenedDevice> openSshDevice(const CommandLineOptions& options,
     std::cerr << "velmora: " << device.status().message() << '\n';
     return std::nullopt;
   }
-  return OpenedDevice{std::move(device->device), std::move(device->connectionLost)};
+  return OpenedDevice{std::move(device->device), "", std::move(device->connectionLost)};
 }
 
 // The device the options name; none after a message when it cannot be used.
@@ -113,6 +116,11 @@ std::optional<OpenedDevice> openDevice(const CommandLineOptions& options) {
     return std::nullopt;
   }
   std::string root = options.root.value_or(environment("VELMORA_ROOT").value_or("/"));
+  if (options.archived) {
+    auto archived = archivedHandsetRoot(options, std::cerr);
+    if (!archived) return std::nullopt;
+    root = *archived;
+  }
   if (options.demo) {
     const auto demo = prepareDemoDevice(options.reset);
     if (!demo.ok()) {
@@ -128,7 +136,7 @@ std::optional<OpenedDevice> openDevice(const CommandLineOptions& options) {
     std::cerr << "velmora: the device root " << root << " is not a folder\n";
     return std::nullopt;
   }
-  return OpenedDevice{std::move(device)};
+  return OpenedDevice{std::move(device), root};
 }
 
 // Output that could not be written is a failure: it may be the only record of what was made.
@@ -146,6 +154,8 @@ int finishOutput(int status) {
 
 int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, int argc,
                    char** argv) {
+  if (options.command == Subcommand::kArchive)
+    return runArchiveCommand(options, std::cout, std::cerr);
   auto opened = openDevice(options);
   if (!opened) return 1;
   const Device& device = opened->device;
@@ -156,6 +166,9 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
                      .clock = systemClock(),
                      .commandRunner = simulate ? simulated : *device.commandRunner,
                      .restartCommand = options.restartCommand.value_or(kDefaultRestartCommand)});
+  if (options.command == Subcommand::kPull || options.command == Subcommand::kPush) {
+    return runArchiveTransfer(options, store, device, opened->root, std::cout, std::cerr);
+  }
   if (options.command != Subcommand::kNone) {
     return runSubcommand(options, store, device.local ? "" : device.name, std::cout, std::cerr);
   }

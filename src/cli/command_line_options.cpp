@@ -22,7 +22,7 @@ struct SubcommandInfo {
   std::string_view summary;
 };
 
-constexpr std::array<SubcommandInfo, 9> kSubcommands = {{
+constexpr std::array<SubcommandInfo, 12> kSubcommands = {{
     {Subcommand::kList, "list", 0, "list [--long] [--json] [--sort time|name|disk]",
      "Prints the backups one name a line, oldest first; --sort name orders them by name and\n"
      "  --sort disk as the file system lists them (the screen's order). --long adds the\n"
@@ -53,6 +53,23 @@ constexpr std::array<SubcommandInfo, 9> kSubcommands = {{
     {Subcommand::kPrune, "prune", 0, "prune --keep N [--dry-run]",
      "Deletes all but the newest N safety backups (names beginning BACKUP_) by modification\n"
      "  time and prints their names; --dry-run only prints them."},
+    {Subcommand::kPull, "pull", kAnyOperands, "pull [NAME...]",
+     "Copies the backups named (all of them when none is named) from the device into its\n"
+     "  archive on this computer, each whole or not at all, and prints what it pulled. A\n"
+     "  backup already archived with the same files is not copied again; one that changed\n"
+     "  on the device is pulled anew and the archived one kept as \"NAME (pulled DATE)\".\n"
+     "  Nothing archived is ever deleted or overwritten. --archive DIR names the archive."},
+    {Subcommand::kPush, "push", kAnyOperands, "push NAME... | push NAME --as NEW | push --all",
+     "Copies archived backups back to the device, each checked against its manifest first and\n"
+     "  made whole or not at all; a name the device already holds is refused (--as NEW puts\n"
+     "  the one backup under another name). --all puts every archived backup back, passing\n"
+     "  over those already there."},
+    {Subcommand::kArchive, "archive", kAnyOperands,
+     "archive list | archive verify [HANDSET...] | archive prune --keep N [--dry-run] [HANDSET...]",
+     "Works on the archive on this computer, no device needed: list shows each handset with\n"
+     "  its backups' count and size and its last pull; verify reads every archived file\n"
+     "  against its manifest and exits 1 naming each damaged or missing one; prune deletes all\n"
+     "  but the newest N safety backups of each handset named (all when none is)."},
 }};
 
 const SubcommandInfo* findSubcommand(Subcommand command) {
@@ -93,6 +110,18 @@ const std::vector<OptionInfo>& knownOptions() {
        {},
        [](O& o, const std::string& v) { o.sshConfig = v; }},
       {"demo", false, Scope::kEverywhere, {}, [](O& o, const std::string&) { o.demo = true; }},
+      {"archive", true, Scope::kEverywhere, {}, [](O& o, const std::string& v) { o.archive = v; }},
+      {"archived",
+       true,
+       Scope::kEverywhere,
+       {},
+       [](O& o, const std::string& v) { o.archived = v; }},
+      {"all",
+       false,
+       Scope::kSubcommand,
+       {S::kPush},
+       [](O& o, const std::string&) { o.all = true; }},
+      {"as", true, Scope::kSubcommand, {S::kPush}, [](O& o, const std::string& v) { o.as = v; }},
       {"reset", false, Scope::kEverywhere, {}, [](O& o, const std::string&) { o.reset = true; }},
       {"restart-command",
        true,
@@ -147,15 +176,47 @@ const std::vector<OptionInfo>& knownOptions() {
       {"keep",
        true,
        Scope::kSubcommand,
-       {S::kPrune},
+       {S::kPrune, S::kArchive},
        [](O& o, const std::string& v) { o.keep = v; }},
       {"dry-run",
        false,
        Scope::kSubcommand,
-       {S::kPrune},
+       {S::kPrune, S::kArchive},
        [](O& o, const std::string&) { o.dryRun = true; }},
   };
   return options;
+}
+
+std::optional<ArchiveAction> archiveActionNamed(const std::string& name) {
+  if (name == "list") return ArchiveAction::kList;
+  if (name == "verify") return ArchiveAction::kVerify;
+  if (name == "prune") return ArchiveAction::kPrune;
+  return std::nullopt;
+}
+
+// The checks of push and archive, whose operands depend on their options.
+std::string validateArchiveCommand(const CommandLineOptions& o) {
+  if (o.command == Subcommand::kPush) {
+    if (o.all && (!o.operands.empty() || o.as)) return "push --all takes no NAME and no --as";
+    if (!o.all && o.operands.empty()) return "push needs a NAME or --all";
+    if (o.as && o.operands.size() != 1) return "push --as NEW takes one NAME";
+  }
+  if (o.command == Subcommand::kArchive) {
+    if (o.operands.empty()) return "archive needs list, verify or prune";
+    const auto action = archiveActionNamed(o.operands.front());
+    if (!action) return "archive needs list, verify or prune, not \"" + o.operands.front() + "\"";
+    if (*action == ArchiveAction::kList && o.operands.size() > 1) {
+      return "archive list takes no operands";
+    }
+    if (*action != ArchiveAction::kPrune && (o.keep || o.dryRun)) {
+      return "--keep and --dry-run are options of prune and archive prune only";
+    }
+    if (*action == ArchiveAction::kPrune && !o.keep) return "archive prune needs --keep N";
+  }
+  if ((o.command == Subcommand::kPull || o.command == Subcommand::kPush) && o.archived) {
+    return subcommandName(o.command) + " needs a device, not --archived";
+  }
+  return {};
 }
 
 std::optional<ListOrder> listOrderNamed(const std::string& name) {
@@ -204,6 +265,9 @@ std::string validate(const CommandLineOptions& o, const std::vector<const Option
   if (o.root && o.demo) return "--root and --demo cannot be used together";
   if (o.device && (o.root || o.demo)) return "--device cannot be used with --root or --demo";
   if (o.reset && !o.demo) return "--reset needs --demo";
+  if (o.archived && (o.root || o.demo || o.device)) {
+    return "--archived cannot be used with --root, --device or --demo";
+  }
   if (o.script && (o.listen || o.open)) return "--script cannot be used with --listen or --open";
   if (o.command == Subcommand::kNone) {
     if (!o.operands.empty()) return "unknown command \"" + o.operands.front() + "\"";
@@ -220,7 +284,8 @@ std::string validate(const CommandLineOptions& o, const std::vector<const Option
     return "--kind must be all, home-screen or stacks";
   }
   if (o.sort && !listOrderNamed(*o.sort)) return "--sort must be time, name or disk";
-  if (o.command == Subcommand::kPrune) {
+  if (std::string error = validateArchiveCommand(o); !error.empty()) return error;
+  if (o.command == Subcommand::kPrune || (o.command == Subcommand::kArchive && o.keep)) {
     if (!o.keep) return "prune needs --keep N";
     return checkCount("--keep", *o.keep, std::numeric_limits<int>::max());
   }
@@ -290,6 +355,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& words) {
   }
   parsed.error = validate(o, given);
   if (o.sort && parsed.error.empty()) o.listOrder = listOrderNamed(*o.sort).value_or(o.listOrder);
+  if (o.command == Subcommand::kArchive && !o.operands.empty()) {
+    if (const auto action = archiveActionNamed(o.operands.front())) {
+      o.archiveAction = *action;
+      o.operands.erase(o.operands.begin());
+    }
+  }
   return parsed;
 }
 
@@ -335,6 +406,10 @@ std::string usageText(Subcommand command) {
       "  --demo                 use the sample device in $XDG_DATA_HOME/velmora/demo-device\n"
       "                         (else ~/.local/share/velmora/demo-device), made at first use\n"
       "  --reset                with --demo: make the sample device afresh\n"
+      "  --archive DIR          the archive on this computer, a folder per handset (default:\n"
+      "                         $VELMORA_ARCHIVE, else $XDG_DATA_HOME/velmora/handsets, else\n"
+      "                         ~/.local/share/velmora/handsets)\n"
+      "  --archived HANDSET     use a handset's folder in the archive as the device root\n"
       "  --restart-command CMD  the command that restarts the home screen after a restore\n"
       "                         (default: killall SpringBoard)\n"
       "  --bundle DIR           the application's resources (default: $VELMORA_BUNDLE, else\n"

@@ -19,8 +19,14 @@ enum class Subcommand {
   kDelete,
   kDiff,
   kVerify,
-  kPrune
+  kPrune,
+  kPull,
+  kPush,
+  kArchive
 };
+
+// What `archive` does: the word after it.
+enum class ArchiveAction { kList, kVerify, kPrune };
 
 // The order list prints in: by time (oldest first), by name, or the file system's own.
 enum class ListOrder { kTime, kName, kDisk };
@@ -35,6 +41,9 @@ struct CommandLineOptions {
   std::optional<std::string> sshConfig;
   bool demo = false;
   bool reset = false;
+  // The archive on this computer, and one handset's folder in it opened as the device root.
+  std::optional<std::string> archive;
+  std::optional<std::string> archived;
   std::optional<std::string> restartCommand;
   std::optional<std::string> bundle;
   bool help = false;
@@ -56,6 +65,11 @@ struct CommandLineOptions {
   bool force = false;
   std::optional<std::string> keep;
   bool dryRun = false;
+  // push.
+  bool all = false;
+  std::optional<std::string> as;
+  // archive: its action, the operands after it being handsets.
+  ArchiveAction archiveAction = ArchiveAction::kList;
 };
 
 struct ParsedCommandLine {

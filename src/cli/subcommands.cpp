@@ -97,6 +97,10 @@ int runSubcommand(const CommandLineOptions& options, BackupStore& store, const s
       return runVerify(context);
     case Subcommand::kPrune:
       return runPrune(context);
+    case Subcommand::kPull:
+    case Subcommand::kPush:
+    case Subcommand::kArchive:
+      // They work on the archive as well, so the command line runs them itself.
     case Subcommand::kNone:
       break;
   }

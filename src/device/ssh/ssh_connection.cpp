@@ -119,7 +119,7 @@ StatusOr<std::shared_ptr<SshConnection>> SshConnection::open(const SshConnection
       options.prompt ? options.prompt : makeTerminalSecretPrompt();
   if (Status status = authenticate(session.get(), name, *prompt); !status.ok()) return status;
   if (options.log) options.log("Connected to " + name);
-  const std::string fingerprint = hostKeyFingerprint(session.get());
+  const std::string fingerprint = velmora::hostKeyFingerprint(session.get());
   std::shared_ptr<SshConnection> connection(
       new SshConnection(session.release(), name, options.log));
   connection->hostKeyFingerprint_ = fingerprint;
