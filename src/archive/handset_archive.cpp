@@ -125,15 +125,6 @@ Status HandsetArchive::writeManifest(const Manifest& manifest) {
   return replaceFile(manifestPath(manifest.entry), manifestText(manifest));
 }
 
-Status HandsetArchive::renameManifest(const std::string& entry, const std::string& newEntry) {
-  auto manifest = readManifest(entry);
-  if (!manifest.ok()) return manifest.status();
-  if (!*manifest) return Status::OK();
-  (*manifest)->entry = newEntry;
-  if (Status written = writeManifest(**manifest); !written.ok()) return written;
-  return removeManifest(entry);
-}
-
 Status HandsetArchive::removeManifest(const std::string& entry) {
   Status removed = files_.removeItemAtPath(manifestPath(entry));
   if (removed.isNotFound()) return Status::OK();

@@ -58,7 +58,6 @@ class HandsetArchive final {
   // None when the backup has no manifest; an error when it cannot be read.
   StatusOr<std::optional<Manifest>> readManifest(const std::string& entry) const;
   Status writeManifest(const Manifest& manifest);
-  Status renameManifest(const std::string& entry, const std::string& newEntry);
   Status removeManifest(const std::string& entry);
 
  private:

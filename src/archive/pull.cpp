@@ -46,6 +46,7 @@ class Pull final {
     if (Status mended = archive_.store().recoverInterruptedWork().status; !mended.ok()) {
       return stop(mended);
     }
+    if (Status mended = mendManifests(); !mended.ok()) return stop(mended);
     auto chosen = chooseEntries();
     if (!chosen.ok()) return stop(chosen.status());
     ProgressCounter counter(options_.progress, chosen->size());
@@ -89,6 +90,21 @@ class Pull final {
     HandsetRecord fresh{archive_.label(), options_.identity, utcTimeText(clock_.now()), ""};
     if (Status written = archive_.writeRecord(fresh); !written.ok()) return written;
     return fresh;
+  }
+
+  // A pull stopped between placing a backup and writing its manifest left it without one.
+  Status mendManifests() {
+    auto entries = archive_.entries();
+    if (!entries.ok()) return entries.status();
+    auto manifests = archive_.manifestEntries();
+    if (!manifests.ok()) return manifests.status();
+    for (const std::string& entry : *entries) {
+      if (std::ranges::binary_search(*manifests, entry)) continue;
+      const auto folder = archive_.files().attributesOfItemAtPath(entryPath(entry));
+      if (!folder.ok()) return folder.status();
+      if (auto made = manifestOf(entry, folder->modificationTime); !made.ok()) return made.status();
+    }
+    return Status::OK();
   }
 
   StatusOr<std::vector<std::string>> chooseEntries() {
@@ -200,13 +216,18 @@ class Pull final {
       return refuse(entry, "it changed on the handset, and the archived one cannot be kept as \"" +
                                older + "\": " + problem);
     }
-    const std::string olderEntry = entryOfBackupName(older);
+    // The manifest goes first, so that the folder is never listed under a name without one.
+    Manifest moved = manifest;
+    moved.entry = entryOfBackupName(older);
+    if (Status written = archive_.writeManifest(moved); !written.ok())
+      return archiveFailed(written);
     if (Status renamed = archive_.store().renameBackup(entry, older, NamePolicy::kCommandLine);
         !renamed.ok()) {
       return archiveFailed(renamed);
     }
-    if (Status moved = archive_.renameManifest(entry, olderEntry); !moved.ok()) {
-      return archiveFailed(moved);
+    // Gone before the new copy is placed, so that it never describes that one.
+    if (Status removed = archive_.removeManifest(entry); !removed.ok()) {
+      return archiveFailed(removed);
     }
     result_.keptAs.emplace_back(name, older);
     const Step copied = copyNew(entry, held);

@@ -14,10 +14,10 @@ namespace velmora {
 
 struct PullOptions {
   // The backups to pull; every one on the handset when empty.
-  std::vector<std::string> names;
+  std::vector<std::string> names = {};
   // Who the handset is (Device::identity): an archive that holds another is refused.
-  std::string identity;
-  ProgressSink progress;
+  std::string identity = {};
+  ProgressSink progress = nullptr;
 };
 
 // A backup left where it was, and why.

@@ -15,11 +15,11 @@ namespace velmora {
 
 struct PushOptions {
   // The archived backups to put back; with `all`, every one.
-  std::vector<std::string> names;
+  std::vector<std::string> names = {};
   bool all = false;
   // The name the one backup named takes on the handset.
-  std::optional<std::string> as;
-  ProgressSink progress;
+  std::optional<std::string> as = std::nullopt;
+  ProgressSink progress = nullptr;
 };
 
 struct PushResult {

@@ -56,7 +56,7 @@ int runPull(const SubcommandContext& context, const Device& device, HandsetArchi
     status = context.refuse(refused.name, refused.reason);
   for (const auto& [name, older] : result.keptAs) {
     context.warn(name, "it changed on the device; the archived one is kept as \"" +
-                           terminalText(older) + "\"");
+                           older + "\"");
   }
   if (result.pulled() > 0 || result.status.ok()) {
     context.out << "pulled " << counted(result.pulled(), "backup", "backups") << " ("
