@@ -40,6 +40,17 @@ std::string lastPullText(const std::string& lastPull) {
   return "last pulled " + localTimeText({seconds.count(), 0});
 }
 
+// The line of a pull or push that could not go on; one that never began is only refused.
+int reportStop(const SubcommandContext& context, const std::string& stoppedAt, size_t done,
+               const Status& status) {
+  const std::optional<std::string> subject =
+      stoppedAt.empty() ? std::nullopt : std::optional<std::string>(stoppedAt);
+  if (!subject && done == 0) return context.refuse(std::nullopt, status.message());
+  return context.refuse(subject, "stopped: " + status.message() + "; the " +
+                                     counted(done, "backup", "backups") +
+                                     " done before stay whole");
+}
+
 int runPull(const SubcommandContext& context, const Device& device, HandsetArchive& archive,
             std::ostream& err) {
   PullResult result;
@@ -52,11 +63,11 @@ int runPull(const SubcommandContext& context, const Device& device, HandsetArchi
                          systemClock());
   }
   int status = 0;
-  for (const RefusedBackup& refused : result.refused)
+  for (const RefusedBackup& refused : result.refused) {
     status = context.refuse(refused.name, refused.reason);
+  }
   for (const auto& [name, older] : result.keptAs) {
-    context.warn(name, "it changed on the device; the archived one is kept as \"" +
-                           older + "\"");
+    context.warn(name, "it changed on the device; the archived one is kept as \"" + older + "\"");
   }
   if (result.pulled() > 0 || result.status.ok()) {
     context.out << "pulled " << counted(result.pulled(), "backup", "backups") << " ("
@@ -65,9 +76,7 @@ int runPull(const SubcommandContext& context, const Device& device, HandsetArchi
     context.out << result.unchanged << " unchanged) into " << archive.location() << '\n';
   }
   if (!result.status.ok()) {
-    status = context.refuse(
-        result.stoppedAt.empty() ? std::nullopt : std::optional<std::string>(result.stoppedAt),
-        "stopped: " + result.status.message());
+    status = reportStop(context, result.stoppedAt, result.pulled(), result.status);
   }
   return status;
 }
@@ -84,16 +93,16 @@ int runPush(const SubcommandContext& context, HandsetArchive& archive, std::ostr
                           .progress = progress.sink()});
   }
   int status = 0;
-  for (const RefusedBackup& refused : result.refused)
+  for (const RefusedBackup& refused : result.refused) {
     status = context.refuse(refused.name, refused.reason);
-  context.out << "pushed " << counted(result.pushed, "backup", "backups") << " to " << label;
-  if (result.alreadyThere > 0) context.out << " (" << result.alreadyThere << " already there)";
-  context.out << '\n';
-  if (!result.status.ok()) {
-    status = context.refuse(
-        result.stoppedAt.empty() ? std::nullopt : std::optional<std::string>(result.stoppedAt),
-        "stopped: " + result.status.message());
   }
+  const size_t done = result.pushed + result.alreadyThere;
+  if (done > 0 || result.status.ok()) {
+    context.out << "pushed " << counted(result.pushed, "backup", "backups") << " to " << label;
+    if (result.alreadyThere > 0) context.out << " (" << result.alreadyThere << " already there)";
+    context.out << '\n';
+  }
+  if (!result.status.ok()) status = reportStop(context, result.stoppedAt, done, result.status);
   return status;
 }
 
@@ -106,8 +115,9 @@ int runVerify(const CommandLineOptions& options, HandsetArchive& archive, std::o
     if (!problem.file.empty()) where += ", file " + problem.file;
     status = refuseHandset(err, options, archive.label(), where + ": " + problem.reason);
   }
-  if (!result.status.ok())
+  if (!result.status.ok()) {
     return refuseHandset(err, options, archive.label(), result.status.message());
+  }
   out << archive.label() << ": " << counted(result.backups, "backup", "backups") << ", "
       << counted(result.files, "file", "files") << ", "
       << (result.problems.empty() ? std::string("all whole")
@@ -124,8 +134,9 @@ int runPruneArchive(const CommandLineOptions& options, HandsetArchive& archive, 
   for (size_t i = 0; i < shown; ++i) {
     out << archive.label() << ": " << terminalText(backupNameOfEntry(result.chosen[i])) << '\n';
   }
-  if (!result.status.ok())
+  if (!result.status.ok()) {
     return refuseHandset(err, options, archive.label(), result.status.message());
+  }
   return 0;
 }
 
