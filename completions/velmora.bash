@@ -18,16 +18,41 @@ _velmora_device() {
   done
 }
 
+# The handsets in the archive the line names (--archive, else $VELMORA_ARCHIVE, else the data
+# folder's), one a line.
+_velmora_handsets() {
+  local i archive=${VELMORA_ARCHIVE:-}
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    case ${COMP_WORDS[i]} in
+      --archive) archive=${COMP_WORDS[i + 1]} ;;
+      --archive=*) archive=${COMP_WORDS[i]#--archive=} ;;
+    esac
+  done
+  if [[ -z $archive ]]; then
+    local data=${XDG_DATA_HOME:-}
+    [[ $data == /* ]] || data=$HOME/.local/share
+    archive=$data/velmora/handsets
+  fi
+  local folder
+  for folder in "$archive"/*/handset.json; do
+    [[ -e $folder ]] && basename "$(dirname "$folder")"
+  done
+}
+
 _velmora() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="list show backup restore rename delete diff verify prune"
+  local commands="list show backup restore rename delete diff verify prune pull push archive"
   local everywhere="--root --demo --reset --device --accept-new-host-key --identity --ssh-config
-    --restart-command --bundle --help --version"
+    --archive --archived --restart-command --bundle --help --version"
   COMPREPLY=()
 
   case $prev in
-    --root | --bundle)
+    --archived)
+      mapfile -t COMPREPLY < <(compgen -W "$(_velmora_handsets)" -- "$cur")
+      return
+      ;;
+    --root | --bundle | --archive)
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return
       ;;
@@ -47,7 +72,7 @@ _velmora() {
       mapfile -t COMPREPLY < <(compgen -W "time name disk" -- "$cur")
       return
       ;;
-    --listen | --name | --keep | --device) return ;;
+    --listen | --name | --keep | --device | --as) return ;;
   esac
 
   # The command and how many operands it has so far, skipping options and their values.
@@ -56,7 +81,7 @@ _velmora() {
     word=${COMP_WORDS[i]}
     case $word in
       --root | --bundle | --script | --restart-command | --kind | --sort | --listen | --name | \
-        --keep | --device | --identity | --ssh-config) ((i++)) ;;
+        --keep | --device | --identity | --ssh-config | --archive | --archived | --as) ((i++)) ;;
       -*) ;;
       *)
         if [[ -z $command ]]; then
@@ -76,7 +101,8 @@ _velmora() {
       backup) options="$everywhere --kind --name" ;;
       show | diff) options="$everywhere --json" ;;
       restore) options="$everywhere --no-restart --force" ;;
-      prune) options="$everywhere --keep --dry-run" ;;
+      prune | archive) options="$everywhere --keep --dry-run" ;;
+      push) options="$everywhere --all --as" ;;
       *) options=$everywhere ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
@@ -85,6 +111,16 @@ _velmora() {
 
   if [[ -z $command ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
+    return
+  fi
+
+  # archive's action, then the handsets of verify and prune.
+  if [[ $command == archive ]]; then
+    if ((operands == 0)); then
+      mapfile -t COMPREPLY < <(compgen -W "list verify prune" -- "$cur")
+    elif [[ " ${COMP_WORDS[*]} " != *" list "* ]]; then
+      mapfile -t COMPREPLY < <(compgen -W "$(_velmora_handsets)" -- "$cur")
+    fi
     return
   fi
 

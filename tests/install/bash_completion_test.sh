@@ -23,7 +23,7 @@ make_device "$scratch/device"
 mkdir "$scratch/device/var/mobile/Library/Velmora/Before theme.vlmr"
 device=$scratch/device
 
-expect_eq "commands" "$(offered velmora '')" "$(lines list show backup restore rename delete diff verify prune)"
+expect_eq "commands" "$(offered velmora '')" "$(lines list show backup restore rename delete diff verify prune pull push archive)"
 expect_eq "a command's start" "$(offered velmora --root "$device" re)" "$(lines restore rename)"
 expect_eq "--sort" "$(offered velmora list --sort '')" "$(lines time name disk)"
 expect_eq "--kind" "$(offered velmora backup --kind h)" "home-screen"
@@ -39,7 +39,14 @@ expect_eq "a value" "$(offered velmora prune --keep '')" ""
 expect_eq "names without a sample device" "$(offered velmora --demo delete '')" ""
 [[ ! -e $scratch/data/velmora ]] || fail "completing --demo made the sample device"
 
-all=$(for command in "" list show backup restore rename delete diff verify prune; do
+mkdir -p "$scratch/archive/root@phone" && echo '{}' >"$scratch/archive/root@phone/handset.json"
+expect_eq "archive's actions" "$(offered velmora archive v)" "verify"
+expect_eq "archived handsets" "$(offered velmora --archive "$scratch/archive" archive prune '')" \
+  "root@phone"
+expect_eq "--archived" "$(offered velmora --archive "$scratch/archive" --archived r)" "root@phone"
+expect_eq "push's options" "$(offered velmora push --a)" "$(lines --accept-new-host-key --archive --archived --all --as)"
+
+all=$(for command in "" list show backup restore rename delete diff verify prune pull push archive; do
   offered velmora $command --
 done | sort -u)
 help=$(velmora --help | grep -o -- '--[a-z][a-z-]*' | sort -u)

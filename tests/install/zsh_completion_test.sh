@@ -17,7 +17,7 @@ make_device "$scratch/device"
 mkdir "$scratch/device/var/mobile/Library/Velmora/Before theme.vlmr"
 
 expect_eq "commands" "$(offered 'velmora ')" \
-  "$(lines backup delete diff list prune rename restore show verify)"
+  "$(lines archive backup delete diff list prune pull push rename restore show verify)"
 expect_eq "--sort" "$(offered 'velmora list --sort ')" "$(lines disk name time)"
 expect_eq "--kind" "$(offered 'velmora backup --kind ')" "$(lines all home-screen stacks)"
 expect_eq "prune's options" "$(offered 'velmora prune --d')" "$(lines --demo --device --dry-run)"
@@ -25,6 +25,10 @@ expect_eq "backup names" "$(offered "velmora --root $scratch/device restore ")" 
   "$(lines 'Before theme' Old)"
 expect_eq "show's names" "$(offered "velmora --root $scratch/device show ")" \
   "$(lines 'Before theme' Old)"
+mkdir -p "$scratch/archive/root@phone/manifests" && echo '{}' >"$scratch/archive/root@phone/handset.json"
+expect_eq "archive's actions" "$(offered 'velmora archive ')" "$(lines list prune verify)"
+expect_eq "archived handsets" "$(offered "velmora --archive $scratch/archive archive verify ")" \
+  "root@phone"
 expect_eq "restore's options" "$(offered 'velmora restore --f')" "--force"
 expect_eq "rename's new name" "$(offered "velmora --root $scratch/device rename Old ")" ""
 echo "zsh completion offers commands, values, options and names"
