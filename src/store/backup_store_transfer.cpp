@@ -26,7 +26,14 @@ StatusOr<std::vector<BackupFile>> BackupStore::filesOfBackup(const std::string& 
   }
   const std::string folder = entryPath(entry);
   auto names = files_.directoryContentsAtPath(folder);
-  if (!names.ok()) return names.status();
+  if (!names.ok()) {
+    // Asked only now, so that a listing of thousands costs no extra look at each.
+    const auto attributes = files_.attributesOfItemAtPath(folder);
+    if (attributes.ok() && attributes->type != FileType::kDirectory) {
+      return Status::InvalidArgument("copy " + shown(folder), "it is not a folder");
+    }
+    return names.status();
+  }
   std::vector<std::string> relative;
   for (const std::string& name : *names) {
     if (Status checked = checkFileName(entry, name); !checked.ok()) return checked;

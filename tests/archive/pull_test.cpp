@@ -135,6 +135,20 @@ TEST_F(PullTest, NamesTheCommandLineWouldRefuseAreRefusedWithAReasonAndTheRestPu
   EXPECT_EQ(archived().size(), 5u);
 }
 
+TEST_F(PullTest, ABackupEntryThatIsNoFolderOrHoldsAFolderIsRefusedAndTheRestPulled) {
+  addTwoBackups();
+  device.write(std::string(kBackupRoot) + "/Flat.vlmr", "a file, not a folder");
+  addBackup("Nested", {{"com.apple.springboard.plist", "x"}});
+  device.makeFolders(std::string(kBackupRoot) + "/Nested.vlmr/inner");
+  const PullResult result = pull();
+  EXPECT_TRUE(result.status.ok()) << result.status.message();
+  EXPECT_EQ(result.added, 2u);
+  ASSERT_EQ(result.refused.size(), 2u);
+  EXPECT_EQ(result.refused[0].name, "Flat");
+  EXPECT_THAT(result.refused[0].reason, HasSubstr("not a folder"));
+  EXPECT_THAT(result.refused[1].reason, HasSubstr("\"inner\" in it is not a regular file"));
+}
+
 TEST_F(PullTest, AnotherHandsetUnderTheSameLabelIsRefusedWithBothIdentities) {
   addTwoBackups();
   ASSERT_TRUE(pull().status.ok());
