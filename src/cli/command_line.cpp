@@ -10,6 +10,7 @@
 
 #include "app/velmora_main.h"
 #include "cli/archive_commands.h"
+#include "cli/archive_panel.h"
 #include "cli/command_line_bundle.h"
 #include "cli/command_line_options.h"
 #include "cli/demo_device.h"
@@ -194,13 +195,18 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   }
   WebOptions web = listen;
   web.open = options.open;
-  web.sidePanel = [&store, &simulated, &opened] {
+  web.sidePanel = [&store, &simulated, &opened, &options] {
     nlohmann::json panel = liveFilesPanel(store.fileManager(), simulated.lastRestart());
     const bool connected = !opened->connectionLost();
     // Files that cannot be reached are not known to be absent.
     if (!connected) panel["files"] = nlohmann::json::array();
     panel["device"] = {
         {"name", opened->device.name}, {"local", opened->device.local}, {"connected", connected}};
+    if (connected) {
+      if (auto archive = archivePanel(store, opened->device, opened->root, options.archive)) {
+        panel["archive"] = std::move(*archive);
+      }
+    }
     if (auto preview = restorePreviewPanel(store.fileManager(), UIApplication::sharedApplication()))
       panel["preview"] = std::move(*preview);
     return panel;
