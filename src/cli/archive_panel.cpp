@@ -5,12 +5,14 @@
 #include "archive/archive_location.h"
 #include "archive/handset_archive.h"
 #include "platform/clock.h"
+#include "store/backup_names.h"
 
 namespace velmora {
 
 std::optional<nlohmann::json> archivePanel(const BackupStore& store, const Device& device,
                                            const std::string& localRoot,
-                                           const std::optional<std::string>& archiveOption) {
+                                           const std::optional<std::string>& archiveOption,
+                                           const std::optional<std::string>& selected) {
   const auto folder = archiveFolder(archiveOption);
   const auto label = handsetLabel(device, localRoot);
   if (!folder.ok() || !label.ok()) return std::nullopt;
@@ -23,10 +25,14 @@ std::optional<nlohmann::json> archivePanel(const BackupStore& store, const Devic
   const auto also = std::ranges::count_if(listing.entries, [&](const std::string& entry) {
     return std::ranges::binary_search(*archived, entry);
   });
-  return nlohmann::json{{"label", *label},
-                        {"backups", listing.entries.size()},
-                        {"archived", also},
-                        {"lastPull", (*record)->lastPull}};
+  nlohmann::json panel{{"label", *label},
+                       {"backups", listing.entries.size()},
+                       {"archived", also},
+                       {"lastPull", (*record)->lastPull}};
+  if (selected) {
+    panel["selectedArchived"] = std::ranges::binary_search(*archived, entryOfBackupName(*selected));
+  }
+  return panel;
 }
 
 }  // namespace velmora

@@ -202,13 +202,19 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
     if (!connected) panel["files"] = nlohmann::json::array();
     panel["device"] = {
         {"name", opened->device.name}, {"local", opened->device.local}, {"connected", connected}};
+    auto preview = restorePreviewPanel(store.fileManager(), UIApplication::sharedApplication());
     if (connected) {
-      if (auto archive = archivePanel(store, opened->device, opened->root, options.archive)) {
+      const auto selected = preview
+                                ? std::optional<std::string>((*preview)["name"].get<std::string>())
+                                : std::nullopt;
+      if (auto archive =
+              archivePanel(store, opened->device, opened->root, options.archive, selected)) {
+        if (preview) (*preview)["archived"] = (*archive)["selectedArchived"];
+        archive->erase("selectedArchived");
         panel["archive"] = std::move(*archive);
       }
     }
-    if (auto preview = restorePreviewPanel(store.fileManager(), UIApplication::sharedApplication()))
-      panel["preview"] = std::move(*preview);
+    if (preview) panel["preview"] = std::move(*preview);
     return panel;
   };
   BackupRootWatch backups(*device.fileSystem);
