@@ -64,8 +64,7 @@ VerifyResult verifyArchive(HandsetArchive& archive) {
   std::vector<std::string> all = *entries;
   all.insert(all.end(), manifests->begin(), manifests->end());
   std::ranges::sort(all);
-  const auto [last, end] = std::ranges::unique(all);
-  all.erase(last, end);
+  all.erase(std::unique(all.begin(), all.end()), all.end());
   for (const std::string& entry : all) {
     ++result.backups;
     auto manifest = archive.readManifest(entry);

@@ -15,6 +15,8 @@ struct HandsetRecord {
   std::string identity;
   std::string firstPull;
   std::string lastPull;
+
+  bool operator==(const HandsetRecord&) const = default;
 };
 
 std::string handsetRecordText(const HandsetRecord& record);

@@ -31,6 +31,7 @@ struct Manifest {
   std::vector<ManifestFile> files;
 
   const ManifestFile* file(std::string_view name) const;
+  bool operator==(const Manifest&) const = default;
   std::uint64_t totalSize() const;
 };
 
