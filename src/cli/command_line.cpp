@@ -131,7 +131,8 @@ std::optional<OpenedDevice> openDevice(const CommandLineOptions& options) {
     root = *demo;
   }
   Device device = makeLocalDevice(root);
-  device.sample = isSampleDevice(options, root);
+  // No home screen runs in the archive either.
+  device.sample = isSampleDevice(options, root) || options.archived.has_value();
   const auto top = device.fileSystem->attributesOfItem("/");
   if (!top.ok() || top->type != FileType::kDirectory) {
     std::cerr << "velmora: the device root " << root << " is not a folder\n";

@@ -216,6 +216,13 @@ std::string validateArchiveCommand(const CommandLineOptions& o) {
   if ((o.command == Subcommand::kPull || o.command == Subcommand::kPush) && o.archived) {
     return subcommandName(o.command) + " needs a device, not --archived";
   }
+  // The archive changes only by pull and archive prune, so that it stays a true copy.
+  if (o.archived && o.command != Subcommand::kNone && o.command != Subcommand::kList &&
+      o.command != Subcommand::kShow && o.command != Subcommand::kDiff &&
+      o.command != Subcommand::kVerify && o.command != Subcommand::kArchive) {
+    return "--archived opens the archive to read: " + subcommandName(o.command) +
+           " cannot be used with it";
+  }
   return {};
 }
 
@@ -409,7 +416,7 @@ std::string usageText(Subcommand command) {
       "  --archive DIR          the archive on this computer, a folder per handset (default:\n"
       "                         $VELMORA_ARCHIVE, else $XDG_DATA_HOME/velmora/handsets, else\n"
       "                         ~/.local/share/velmora/handsets)\n"
-      "  --archived HANDSET     use a handset's folder in the archive as the device root\n"
+      "  --archived HANDSET     a handset's folder in the archive as the device root, to read\n"
       "  --restart-command CMD  the command that restarts the home screen after a restore\n"
       "                         (default: killall SpringBoard)\n"
       "  --bundle DIR           the application's resources (default: $VELMORA_BUNDLE, else\n"

@@ -129,6 +129,8 @@ TEST_F(ArchiveCommandsTest, WordsThatMakeNoSenseAreUsageErrors) {
       {{"pull", "--archived", "device"}, "pull needs a device, not --archived"},
       {{"list", "--archived", "device", "--demo"}, "--archived cannot be used with"},
       {{"pull", "--all"}, "--all is an option of push only"},
+      {{"delete", "Before", "--archived", "device"},
+       "--archived opens the archive to read: delete cannot be used with it"},
   };
   for (const auto& [words, message] : cases) {
     const auto run = testing::runVelmora(words, scratch());
