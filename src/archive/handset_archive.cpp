@@ -71,6 +71,7 @@ StatusOr<std::unique_ptr<FileLock>> HandsetArchive::lock() {
                         "another velmora is working on it (a pull, push, verify or prune); try "
                         "again when it is done");
   }
+  if (!held.ok()) return held.status().prefixed("use the archive of " + label_);
   return held;
 }
 

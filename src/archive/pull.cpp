@@ -72,7 +72,7 @@ class Pull final {
   // The archive keeps one handset: the first pull records who it is, and a later one from
   // another handset of the same label is refused with both identities.
   StatusOr<HandsetRecord> pinIdentity() {
-    const std::string what = "pull into the archive of " + archive_.label();
+    const std::string what = "the archive of " + archive_.label();
     if (options_.identity.empty()) {
       return Status::InvalidArgument(what, "this device cannot say which handset it is");
     }
@@ -261,8 +261,10 @@ class Pull final {
                                                     NamePolicy::kCommandLine);
     if (!imported.ok())
       return handsetSide ? handsetFailed(entry, imported) : archiveFailed(imported);
-    // Written last: a backup listed without one is mended by the next pull.
+    // Written last; a backup whose manifest cannot be written is not pulled (one a killed
+    // pull left without it is mended by the next).
     if (Status written = archive_.writeManifest(manifest); !written.ok()) {
+      archive_.store().deleteBackup(entry).ignore();
       return archiveFailed(written);
     }
     ++result_.added;

@@ -35,7 +35,7 @@ int refuseHandset(std::ostream& err, const CommandLineOptions& options, const st
 
 std::string lastPullText(const std::string& lastPull) {
   const auto time = parseUtcTime(lastPull);
-  if (!time) return "never pulled";
+  if (!time) return "no pull finished yet";
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time->time_since_epoch());
   return "last pulled " + localTimeText({seconds.count(), 0});
 }
