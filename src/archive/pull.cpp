@@ -102,7 +102,9 @@ class Pull final {
       if (std::ranges::binary_search(*manifests, entry)) continue;
       const auto folder = archive_.files().attributesOfItemAtPath(entryPath(entry));
       if (!folder.ok()) return folder.status();
-      if (auto made = manifestOf(entry, folder->modificationTime); !made.ok()) return made.status();
+      // One that holds what no pull makes is left for verify to name.
+      auto made = manifestOf(entry, folder->modificationTime);
+      if (!made.ok() && !made.status().isInvalidArgument()) return made.status();
     }
     return Status::OK();
   }

@@ -184,6 +184,10 @@ TEST_F(PullTest, ABackupListedWithoutItsManifestIsMendedFromItsOwnFiles) {
   EXPECT_EQ(result.unchanged, 2u);
   EXPECT_EQ(result.changed, 0u);
   EXPECT_TRUE(std::filesystem::exists(archiveFolder() / "manifests" / "Before.vlmr"));
+
+  // A folder put in the archive by hand, which no pull makes, is left for verify to name.
+  std::filesystem::create_directories(archiveFolder() / "var/mobile/Library/Velmora/Odd.vlmr/in");
+  EXPECT_TRUE(pull().status.ok());
 }
 
 }  // namespace
