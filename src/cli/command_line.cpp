@@ -155,7 +155,8 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   BackupStore store({.fileSystem = *device.fileSystem,
                      .clock = systemClock(),
                      .commandRunner = simulate ? simulated : *device.commandRunner,
-                     .restartCommand = options.restartCommand.value_or(kDefaultRestartCommand)});
+                     .handset = readHandsetGeneration(*device.fileSystem),
+                     .restartCommand = options.restartCommand});
   if (options.command != Subcommand::kNone) {
     return runSubcommand(options, store, device.local ? "" : device.name, std::cout, std::cerr);
   }
@@ -182,13 +183,15 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   WebOptions web = listen;
   web.open = options.open;
   web.sidePanel = [&store, &simulated, &opened] {
-    nlohmann::json panel = liveFilesPanel(store.fileManager(), simulated.lastRestart());
+    nlohmann::json panel =
+        liveFilesPanel(store.fileManager(), store.handset(), simulated.lastRestart());
     const bool connected = !opened->connectionLost();
     // Files that cannot be reached are not known to be absent.
     if (!connected) panel["files"] = nlohmann::json::array();
     panel["device"] = {
         {"name", opened->device.name}, {"local", opened->device.local}, {"connected", connected}};
-    if (auto preview = restorePreviewPanel(store.fileManager(), UIApplication::sharedApplication()))
+    if (auto preview = restorePreviewPanel(store.fileManager(), store.handset(),
+                                           UIApplication::sharedApplication()))
       panel["preview"] = std::move(*preview);
     return panel;
   };

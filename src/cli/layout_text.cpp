@@ -47,6 +47,11 @@ class GridWriter final {
 
   std::string cellText(const LayoutEntry& entry) const {
     if (const auto* app = std::get_if<std::string>(&entry)) return appText(*app);
+    if (const auto* tile = std::get_if<LayoutTile>(&entry)) {
+      const std::string kind = tileKindText(tile->kind);
+      if (tile->name.empty() || tile->kind == TileKind::kWebClip) return "<" + kind + ">";
+      return "<" + kind + " " + terminalText(shownName(preview_.installed, tile->name)) + ">";
+    }
     return "[" + terminalText(std::get<LayoutFolder>(entry).displayName) + "]";
   }
 

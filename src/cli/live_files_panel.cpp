@@ -5,10 +5,10 @@
 
 namespace velmora {
 
-nlohmann::json liveFilesPanel(const NSFileManager& fileManager,
+nlohmann::json liveFilesPanel(const NSFileManager& fileManager, const HandsetGeneration& handset,
                               const std::optional<TimePoint>& simulatedRestart) {
   nlohmann::json files = nlohmann::json::array();
-  for (const LiveFile* file : kLiveFiles) {
+  for (const LiveFile* file : handset.liveFiles()) {
     const std::string path(file->livePath);
     const auto attributes = fileManager.attributesOfItemAtPath(path);
     nlohmann::json row = {{"name", file->fileName}, {"path", path}, {"exists", attributes.ok()}};
@@ -18,7 +18,7 @@ nlohmann::json liveFilesPanel(const NSFileManager& fileManager,
     }
     files.push_back(std::move(row));
   }
-  nlohmann::json panel = {{"files", files}};
+  nlohmann::json panel = {{"generation", handset.name}, {"files", files}};
   if (simulatedRestart) {
     panel["restart"] = {
         {"text", "Home screen restarted"},

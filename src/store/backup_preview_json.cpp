@@ -6,6 +6,9 @@ namespace {
 
 nlohmann::json entryJson(const LayoutEntry& entry) {
   if (const auto* app = std::get_if<std::string>(&entry)) return *app;
+  if (const auto* tile = std::get_if<LayoutTile>(&entry)) {
+    return {{"tile", tileKindText(tile->kind)}, {"name", tile->name}};
+  }
   const auto& folder = std::get<LayoutFolder>(entry);
   nlohmann::json apps = nlohmann::json::array();
   for (const auto& page : folder.pages) {

@@ -29,7 +29,8 @@ BackupStore::BackupStore(const StoreOptions& options)
     : files_(options.fileSystem),
       clock_(options.clock),
       commandRunner_(options.commandRunner),
-      restartCommand_(options.restartCommand),
+      handset_(options.handset),
+      restartCommand_(options.restartCommand.value_or(std::string(handset_.defaultRestartCommand))),
       lockWait_(options.lockWait),
       workIds_(std::random_device{}() ^ (std::uint64_t{std::random_device{}()} << 32)) {}
 

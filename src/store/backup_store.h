@@ -14,20 +14,22 @@
 #include "platform/ns_file_manager.h"
 #include "store/backup_kind.h"
 #include "store/backup_names.h"
+#include "store/handset_generation.h"
 #include "store/store_paths.h"
 
 namespace velmora {
 
 struct RestoreJournal;
 
-inline constexpr const char* kDefaultRestartCommand = "killall SpringBoard";
-
 // What a store is built from. The file system, clock and command runner must outlive it.
 struct StoreOptions {
   FileSystem& fileSystem;
   const Clock& clock;
   CommandRunner& commandRunner;
-  std::string restartCommand = kDefaultRestartCommand;
+  // The handset's live files, read from the device once per run.
+  HandsetGeneration handset = classicHandset();
+  // The handset's own default when none is given.
+  std::optional<std::string> restartCommand{};
   // How long a change waits for another process's lock before it reports the device busy.
   std::chrono::milliseconds lockWait{2000};
 };
@@ -67,6 +69,15 @@ struct CreateBackupResult {
   std::vector<CopyOutcome> copies;
 };
 
+// Why a home-screen backup cannot be made: neither generation's layout file is there.
+std::string noLayoutFileReason();
+
+struct RestoreOptions {
+  // Restores a backup of the other generation, or one whose layout the home screen would
+  // reset, all the same.
+  bool force = false;
+};
+
 struct RestoreBackupResult {
   // OK when every copy the backup holds is in place. A failure before the first replacement
   // changed nothing; one after it was rolled back from the safety folder, and says so, or
@@ -75,6 +86,8 @@ struct RestoreBackupResult {
   Status status;
   // True only when the live files are now the backup's: the home screen may be restarted.
   bool replaced = false;
+  // Refused for the backup's generation or layout; forcing would restore it.
+  bool refusedUnlessForced = false;
   // The safety folder that holds the replaced live files; empty when none was kept.
   std::string safetyFolderPath;
   std::vector<const LiveFile*> replacedFiles;
@@ -116,6 +129,7 @@ class BackupStore final {
 
   const NSFileManager& fileManager() const { return files_; }
   const std::string& restartCommand() const { return restartCommand_; }
+  const HandsetGeneration& handset() const { return handset_; }
 
   // Makes the backup root with any missing parents when nothing is there; true when it had
   // to ("Created Velmora Directory" is logged only when it was made).
@@ -148,7 +162,9 @@ class BackupStore final {
                                   const CreatePolicy& policy = {});
   // Saves the live files the backup at `entry` replaces into a new safety folder, then puts
   // its copies in place.
-  RestoreBackupResult restoreBackup(const std::string& entry);
+  // Refuses, unless forced, a backup made on the other generation of handset and a layout
+  // the home screen would throw away.
+  RestoreBackupResult restoreBackup(const std::string& entry, const RestoreOptions& options = {});
   // Gives the backup the name `newName`; a taken name moves nothing.
   Status renameBackup(const std::string& entry, const std::string& newName,
                       NamePolicy policy = NamePolicy::kScreen);
@@ -179,7 +195,9 @@ class BackupStore final {
                         std::vector<CopyOutcome>& copies);
   Status mergeIntoBackup(const std::string& folderPath, BackupKind kind,
                          std::vector<CopyOutcome>& copies);
-  RestoreBackupResult restoreBackupLocked(const std::string& entry);
+  RestoreBackupResult restoreBackupLocked(const std::string& entry, const RestoreOptions& options);
+  // Why the home screen should not be given the backup's copies, when it should not.
+  Status checkRestorable(const std::string& folder, const std::vector<const LiveFile*>& held) const;
   StatusOr<std::string> saveIntoSafetyFolder(const std::vector<const LiveFile*>& files);
   Status rollBack(const RestoreJournal& journal);
   // Takes a folder out of the listing in one step, then removes it. Fails with nothing
@@ -196,6 +214,7 @@ class BackupStore final {
   NSFileManager files_;
   const Clock& clock_;
   CommandRunner& commandRunner_;
+  HandsetGeneration handset_;
   std::string restartCommand_;
   std::chrono::milliseconds lockWait_;
   std::mt19937_64 workIds_;
