@@ -117,6 +117,13 @@ std::string shownName(const InstalledApps& installed, const std::string& app) {
 
 std::string layoutGridText(const BackupPreview& preview) {
   std::string text;
+  if (preview.layoutFile == &kIconStateFile) {
+    text = "Made on a current handset: " + std::string(kIconStateFile.fileName);
+    for (const auto& [file, check] : preview.otherCopies)
+      text += ", " + std::string(file->fileName);
+    text += "\n";
+  }
+  if (preview.reset) text += "Refused: " + terminalText(*preview.reset) + "\n";
   if (!preview.layout.recognised()) {
     text = "Layout: " + terminalText(preview.layout.verdict()) + "\n";
   } else {

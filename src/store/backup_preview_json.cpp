@@ -39,6 +39,13 @@ nlohmann::json layoutJson(const BackupPreview& preview) {
                          {"pages", std::move(pages)},
                          {"notInstalled", notInstalledJson(preview)}};
   if (!preview.layout.recognised()) json["reason"] = preview.layout.verdict();
+  if (preview.reset) json["reset"] = *preview.reset;
+  if (preview.layoutFile == &kIconStateFile) {
+    nlohmann::json files = {kIconStateFile.fileName};
+    for (const auto& [file, check] : preview.otherCopies) files.push_back(file->fileName);
+    json["generation"] = currentHandset().name;
+    json["files"] = std::move(files);
+  }
   return json;
 }
 
