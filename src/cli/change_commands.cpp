@@ -12,6 +12,8 @@ namespace {
 // Exit status of a restore whose files are in place while the home screen still runs on the
 // old ones.
 constexpr int kRestoredNotRestarted = 3;
+// Exit status of a restore that the home screen undid, or that could not be seen to hold.
+constexpr int kRestoredNotHeld = 4;
 
 BackupKind kindOf(const std::optional<std::string>& text) {
   if (text == "home-screen") return BackupKind::HomeScreen;
@@ -98,7 +100,12 @@ int runRestore(const SubcommandContext& context) {
   }
   if (context.options.noRestart) return 0;
   const RestartResult restart = context.store.restartHomeScreen();
-  if (restart.succeeded()) return 0;
+  if (restart.succeeded()) {
+    const RestoreCheckResult check = context.store.checkRestoreHeld(*entry, result);
+    if (check.hold == RestoreHold::kHeld || check.hold == RestoreHold::kNotChecked) return 0;
+    context.warn(name, check.message);
+    return kRestoredNotHeld;
+  }
   const std::string why = restart.status.ok()
                               ? "exited with status " + std::to_string(restart.exitStatus)
                               : restart.status.message();

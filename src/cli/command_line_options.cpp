@@ -60,6 +60,9 @@ const SubcommandInfo* findSubcommand(Subcommand command) {
   return found == kSubcommands.end() ? nullptr : &*found;
 }
 
+// A restore waits at most an hour for the home screen to be back.
+constexpr long long kMostSettleSeconds = 3600;
+
 // Where an option may be given: every mode, only without a subcommand, or one subcommand.
 enum class Scope { kEverywhere, kScreenOnly, kSubcommand };
 
@@ -99,6 +102,11 @@ const std::vector<OptionInfo>& knownOptions() {
        Scope::kEverywhere,
        {},
        [](O& o, const std::string& v) { o.restartCommand = v; }},
+      {"settle-seconds",
+       true,
+       Scope::kEverywhere,
+       {},
+       [](O& o, const std::string& v) { o.settleSeconds = v; }},
       {"bundle", true, Scope::kEverywhere, {}, [](O& o, const std::string& v) { o.bundle = v; }},
       {"help", false, Scope::kEverywhere, {}, [](O& o, const std::string&) { o.help = true; }},
       {"version",
@@ -204,6 +212,12 @@ std::string validate(const CommandLineOptions& o, const std::vector<const Option
   if (o.root && o.demo) return "--root and --demo cannot be used together";
   if (o.device && (o.root || o.demo)) return "--device cannot be used with --root or --demo";
   if (o.reset && !o.demo) return "--reset needs --demo";
+  if (o.settleSeconds) {
+    if (std::string error = checkCount("--settle-seconds", *o.settleSeconds, kMostSettleSeconds);
+        !error.empty()) {
+      return error;
+    }
+  }
   if (o.script && (o.listen || o.open)) return "--script cannot be used with --listen or --open";
   if (o.command == Subcommand::kNone) {
     if (!o.operands.empty()) return "unknown command \"" + o.operands.front() + "\"";
@@ -287,6 +301,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& words) {
     }
     info->set(o, value);
     given.push_back(&*info);
+    // --demo may name the sample handset's generation; any other word is what follows.
+    if (name == "demo" && i + 1 < words.size() &&
+        (words[i + 1] == "current" || words[i + 1] == "classic")) {
+      o.demoGeneration = words[++i];
+    }
   }
   parsed.error = validate(o, given);
   if (o.sort && parsed.error.empty()) o.listOrder = listOrderNamed(*o.sort).value_or(o.listOrder);
@@ -300,7 +319,7 @@ std::string subcommandName(Subcommand command) {
 
 std::string usageText(Subcommand command) {
   constexpr std::string_view kShared =
-      "[--root DIR | --device URL | --demo [--reset]] [--restart-command CMD]";
+      "[--root DIR | --device URL | --demo [current|classic] [--reset]] [--restart-command CMD]";
   if (const SubcommandInfo* info = findSubcommand(command)) {
     return "Usage: velmora " + std::string(kShared) + " " + std::string(info->synopsis) + "\n  " +
            std::string(info->summary) + "\n";
@@ -312,7 +331,7 @@ std::string usageText(Subcommand command) {
       " [--listen HOST:PORT] [--open]\n"
       "      Serves the screen as a web page (127.0.0.1 and a free port by default) and\n"
       "      prints its address.\n"
-      "  velmora [--root DIR | --device URL | --demo [--reset]] --script FILE|-\n"
+      "  velmora [--root DIR | --device URL | --demo [current|classic] [--reset]] --script FILE|-\n"
       "      Drives the screen from a script file or standard input.\n"
       "  velmora " +
       std::string(kShared) +
@@ -332,11 +351,16 @@ std::string usageText(Subcommand command) {
       "  --accept-new-host-key  record an unknown handset's host key in ~/.ssh/known_hosts\n"
       "  --identity FILE        the SSH key to try first\n"
       "  --ssh-config FILE      Host aliases (default: ~/.ssh/config)\n"
-      "  --demo                 use the sample device in $XDG_DATA_HOME/velmora/demo-device\n"
-      "                         (else ~/.local/share/velmora/demo-device), made at first use\n"
+      "  --demo [current|classic]\n"
+      "                         use the sample device in $XDG_DATA_HOME/velmora/demo-device\n"
+      "                         (else ~/.local/share/velmora/demo-device), made at first use,\n"
+      "                         a handset of that generation (default: classic)\n"
       "  --reset                with --demo: make the sample device afresh\n"
       "  --restart-command CMD  the command that restarts the home screen after a restore\n"
-      "                         (default: killall SpringBoard)\n"
+      "                         (default: killall SpringBoard; on a current handset,\n"
+      "                         killall -9 SpringBoard, so that it cannot save as it stops)\n"
+      "  --settle-seconds N     how long a restore waits for the home screen to be back\n"
+      "                         before it checks the restored files (default: 10)\n"
       "  --bundle DIR           the application's resources (default: $VELMORA_BUNDLE, else\n"
       "                         ../share/velmora from the binary's own folder)\n"
       "  --listen HOST:PORT     where the web page listens (default: 127.0.0.1, a free port)\n"
@@ -349,7 +373,8 @@ std::string usageText(Subcommand command) {
       "  0  done\n"
       "  1  refused or failed; one line on standard error says why\n"
       "  2  a usage error\n"
-      "  3  restored, but the home screen was not restarted\n";
+      "  3  restored, but the home screen was not restarted\n"
+      "  4  restored, but the home screen wrote its own layout over it or did not come back\n";
   return text;
 }
 

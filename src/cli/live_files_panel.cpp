@@ -1,7 +1,7 @@
 #include "cli/live_files_panel.h"
 
 #include "platform/ns_file_manager.h"
-#include "store/store_paths.h"
+#include "store/backup_names.h"
 
 namespace velmora {
 
@@ -25,6 +25,22 @@ nlohmann::json liveFilesPanel(const NSFileManager& fileManager, const HandsetGen
         {"time", NSDate(*simulatedRestart).dateWithCalendarFormat("%H:%M:%S").description()}};
   }
   return panel;
+}
+
+nlohmann::json restoreCheckPanel(const std::string& entry, RestoreHold hold) {
+  const std::string name = backupNameOfEntry(entry);
+  switch (hold) {
+    case RestoreHold::kHeld:
+      return {{"text", "Restored " + name + "; the home screen is showing it"}, {"held", true}};
+    case RestoreHold::kWrittenOver:
+      return {{"text", "The home screen wrote its own layout over " + name}, {"held", false}};
+    case RestoreHold::kNotBack:
+      return {{"text", "Restored " + name + ", but the home screen did not come back"},
+              {"held", false}};
+    case RestoreHold::kNotChecked:
+      break;
+  }
+  return nullptr;
 }
 
 }  // namespace velmora

@@ -6,7 +6,7 @@
 
 #include "platform/ns_date.h"
 #include "platform/ns_file_manager.h"
-#include "store/handset_generation.h"
+#include "store/backup_store.h"
 
 namespace velmora {
 
@@ -18,6 +18,8 @@ namespace velmora {
 //               "size": 1234, "modified": "..."}, ...]}
 // Main thread.
 // With a simulated restart, "restart": {"text": "Home screen restarted", "time": "..."} too.
+// After a restore was checked, "restored": {"text": "Restored NAME; ...", "held": BOOL}.
+nlohmann::json restoreCheckPanel(const std::string& entry, RestoreHold hold);
 nlohmann::json liveFilesPanel(const NSFileManager& fileManager, const HandsetGeneration& handset,
                               const std::optional<TimePoint>& simulatedRestart = std::nullopt);
 

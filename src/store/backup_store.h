@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -32,6 +33,11 @@ struct StoreOptions {
   std::optional<std::string> restartCommand{};
   // How long a change waits for another process's lock before it reports the device busy.
   std::chrono::milliseconds lockWait{2000};
+  // How long a restore waits, after the restart, for the home screen to be back and the live
+  // files to settle before it reads them again; none checks nothing after the restart.
+  std::optional<std::chrono::milliseconds> settle{};
+  // Whether the home screen runs; empty, or none from it, when the device cannot tell.
+  std::function<std::optional<bool>()> homeScreenRunning{};
 };
 
 // The backup root read afresh: its backup folder names, extension included, in the order the
@@ -98,6 +104,25 @@ struct RestartResult {
   Status status;
   int exitStatus = -1;
   bool succeeded() const { return status.ok() && exitStatus == 0; }
+};
+
+// What the live files were once the home screen was back after a restore's restart.
+enum class RestoreHold {
+  kNotChecked,
+  // The restored copies are what the home screen runs on.
+  kHeld,
+  // The home screen saved its own layout as it stopped, over the restored one.
+  kWrittenOver,
+  // It was not running again when the wait ended.
+  kNotBack,
+};
+
+struct RestoreCheckResult {
+  RestoreHold hold = RestoreHold::kNotChecked;
+  // The restored files that no longer match the backup's copies.
+  std::vector<const LiveFile*> writtenOver;
+  // What went wrong and what to do, for a person; empty unless it did not hold.
+  std::string message;
 };
 
 struct PruneResult {
@@ -175,6 +200,14 @@ class BackupStore final {
   PruneResult pruneSafetyBackups(size_t keep, bool dryRun);
   // Runs the restart command, logs its output, then logs "Killing SpringBoard".
   RestartResult restartHomeScreen();
+  // After a restart that exited 0: waits for the home screen and the live files to settle,
+  // then compares the files the restore replaced with the backup's copies, and logs which.
+  RestoreCheckResult checkRestoreHeld(const std::string& entry,
+                                      const RestoreBackupResult& restored);
+  // The last check, with the backup it was about, for a caller that shows it later.
+  const std::optional<std::pair<std::string, RestoreHold>>& lastRestoreCheck() const {
+    return lastRestoreCheck_;
+  }
 
  private:
   StatusOr<std::unique_ptr<FileLock>> lock();
@@ -218,6 +251,9 @@ class BackupStore final {
   std::string restartCommand_;
   std::chrono::milliseconds lockWait_;
   std::mt19937_64 workIds_;
+  std::optional<std::chrono::milliseconds> settle_;
+  std::function<std::optional<bool>()> homeScreenRunning_;
+  std::optional<std::pair<std::string, RestoreHold>> lastRestoreCheck_;
   // Set while a SingleRootRead lives; the backups kept for the next listing, until then.
   bool sharingRootRead_ = false;
   mutable std::optional<std::vector<std::string>> sharedEntries_;
