@@ -20,9 +20,11 @@ nlohmann::json tiles(const InstalledApps& installed, const std::vector<LayoutEnt
       continue;
     }
     if (const auto* tile = std::get_if<LayoutTile>(&entry)) {
-      row.push_back({{"kind", tileKindText(tile->kind)},
-                     {"name", tile->name.empty() ? tileKindText(tile->kind)
-                                                 : shownName(installed, tile->name)}});
+      // A web clip's identifier means nothing to a person; a widget is named by its app.
+      const bool named = tile->kind == TileKind::kWidget && !tile->name.empty();
+      row.push_back(
+          {{"kind", tileKindText(tile->kind)},
+           {"name", named ? shownName(installed, tile->name) : tileKindText(tile->kind)}});
       continue;
     }
     const auto& folder = std::get<LayoutFolder>(entry);

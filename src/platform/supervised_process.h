@@ -41,7 +41,7 @@ class SupervisedProcess final {
 };
 
 // For the supervised process itself: SIGTERM held back from now on, so that one sent as soon
-// as it is ready is never lost.
+// as it is ready is never lost; and the process ends when its supervisor does.
 void holdTerminationSignal();
 // Writes the ready byte; false when no supervisor listens.
 bool signalReady();
