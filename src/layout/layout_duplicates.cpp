@@ -38,8 +38,8 @@ std::vector<DuplicateApp> duplicateApps(const HomeScreenLayout& layout) {
   for (size_t i = 0; i < order.size(); ++i) {
     if (places[i].size() < 2) continue;
     // The dock comes first in the layout but sits below the pages on the screen.
-    std::ranges::stable_partition(places[i],
-                                  [](const LayoutPlace& place) { return !place.inDock; });
+    std::stable_partition(places[i].begin(), places[i].end(),
+                          [](const LayoutPlace& place) { return !place.inDock; });
     apps.push_back({std::string(order[i]), std::move(places[i])});
   }
   return apps;
