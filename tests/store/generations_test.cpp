@@ -3,6 +3,7 @@
 
 #include "store/backup_kind.h"
 #include "store/property_list_fixtures.h"
+#include "store/restore_journal.h"
 #include "store/store_fixture.h"
 
 namespace velmora {
@@ -173,6 +174,18 @@ TEST_F(GenerationsTest, AStackBackupBelongsToNeitherGeneration) {
   device.write(inRoot("Stack.vlmr/") + kStackName, "stack old");
   ASSERT_TRUE(store->restoreBackup("Stack.vlmr").status.ok());
   EXPECT_EQ(device.read(kStack), "stack old");
+}
+
+// A restore stopped half way on a current handset is put back by the next run.
+TEST_F(GenerationsTest, TheRecordOfARestoreNamesACurrentHandsetsFiles) {
+  const RestoreJournal journal{inRoot("BACKUP_x.vlmr"),
+                               {{&kIconStateFile, true, {0644, 501, 501}},
+                                {&kDesiredIconStateFile, false, {0644, 501, 501}}}};
+  const auto read = parseRestoreJournal(formatRestoreJournal(journal));
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->entries.size(), 2u);
+  EXPECT_EQ(read->entries[0].file, &kIconStateFile);
+  EXPECT_EQ(read->entries[1].file, &kDesiredIconStateFile);
 }
 
 }  // namespace
