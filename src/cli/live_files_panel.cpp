@@ -27,16 +27,14 @@ nlohmann::json liveFilesPanel(const NSFileManager& fileManager, const HandsetGen
   return panel;
 }
 
-nlohmann::json restoreCheckPanel(const std::string& entry, RestoreHold hold) {
+nlohmann::json restoreCheckPanel(const std::string& entry, const RestoreCheckResult& check) {
   const std::string name = backupNameOfEntry(entry);
-  switch (hold) {
+  switch (check.hold) {
     case RestoreHold::kHeld:
       return {{"text", "Restored " + name + "; the home screen is showing it"}, {"held", true}};
     case RestoreHold::kWrittenOver:
-      return {{"text", "The home screen wrote its own layout over " + name}, {"held", false}};
     case RestoreHold::kNotBack:
-      return {{"text", "Restored " + name + ", but the home screen did not come back"},
-              {"held", false}};
+      return {{"text", "Restored " + name + ", but " + check.message}, {"held", false}};
     case RestoreHold::kNotChecked:
       break;
   }

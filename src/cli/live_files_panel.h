@@ -18,8 +18,9 @@ namespace velmora {
 //               "size": 1234, "modified": "..."}, ...]}
 // Main thread.
 // With a simulated restart, "restart": {"text": "Home screen restarted", "time": "..."} too.
-// After a restore was checked, "restored": {"text": "Restored NAME; ...", "held": BOOL}.
-nlohmann::json restoreCheckPanel(const std::string& entry, RestoreHold hold);
+// After a restore was checked, "restored": {"text": "Restored NAME; ...", "held": BOOL}, the
+// text saying what undid it and what to do when it did not hold.
+nlohmann::json restoreCheckPanel(const std::string& entry, const RestoreCheckResult& check);
 nlohmann::json liveFilesPanel(const NSFileManager& fileManager, const HandsetGeneration& handset,
                               const std::optional<TimePoint>& simulatedRestart = std::nullopt);
 

@@ -205,7 +205,7 @@ class BackupStore final {
   RestoreCheckResult checkRestoreHeld(const std::string& entry,
                                       const RestoreBackupResult& restored);
   // The last check, with the backup it was about, for a caller that shows it later.
-  const std::optional<std::pair<std::string, RestoreHold>>& lastRestoreCheck() const {
+  const std::optional<std::pair<std::string, RestoreCheckResult>>& lastRestoreCheck() const {
     return lastRestoreCheck_;
   }
 
@@ -253,7 +253,7 @@ class BackupStore final {
   std::mt19937_64 workIds_;
   std::optional<std::chrono::milliseconds> settle_;
   std::function<std::optional<bool>()> homeScreenRunning_;
-  std::optional<std::pair<std::string, RestoreHold>> lastRestoreCheck_;
+  std::optional<std::pair<std::string, RestoreCheckResult>> lastRestoreCheck_;
   // Set while a SingleRootRead lives; the backups kept for the next listing, until then.
   bool sharingRootRead_ = false;
   mutable std::optional<std::vector<std::string>> sharedEntries_;

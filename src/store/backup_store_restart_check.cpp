@@ -103,7 +103,7 @@ RestoreCheckResult BackupStore::checkRestoreHeld(const std::string& entry,
       NSLog("The home screen wrote its own layout over the restored one");
     }
   }
-  lastRestoreCheck_.emplace(entry, result.hold);
+  lastRestoreCheck_.emplace(entry, result);
   return result;
 }
 
