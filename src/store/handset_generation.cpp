@@ -21,7 +21,7 @@ std::vector<const LiveFile*> HandsetGeneration::liveFiles() const {
 const HandsetGeneration& classicHandset() {
   static const HandsetGeneration classic{Generation::kClassic, "classic",
                                          &kLayoutFile,         {&kLayoutFile},
-                                         {&kStackFile},        "killall SpringBoard"};
+                                         {&kStackFile},        kDefaultRestartCommand};
   return classic;
 }
 

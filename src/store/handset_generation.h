@@ -17,6 +17,9 @@ namespace velmora {
 
 enum class Generation { kClassic, kCurrent };
 
+// The restart of a classic handset, and of a store given no handset.
+inline constexpr const char* kDefaultRestartCommand = "killall SpringBoard";
+
 struct HandsetGeneration {
   Generation generation = Generation::kClassic;
   // "classic" or "current", as listings print it.

@@ -179,6 +179,7 @@ TEST_F(GenerationsTest, AStackBackupBelongsToNeitherGeneration) {
 // A restore stopped half way on a current handset is put back by the next run.
 TEST_F(GenerationsTest, TheRecordOfARestoreNamesACurrentHandsetsFiles) {
   const RestoreJournal journal{inRoot("BACKUP_x.vlmr"),
+                               inRoot("Theme.vlmr"),
                                {{&kIconStateFile, true, {0644, 501, 501}},
                                 {&kDesiredIconStateFile, false, {0644, 501, 501}}}};
   const auto read = parseRestoreJournal(formatRestoreJournal(journal));
