@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
 
 #include "cli_fixture.h"
 #include "store/property_list_fixtures.h"
@@ -54,6 +55,22 @@ TEST_F(CurrentHandsetTest, NeitherLayoutFileNamesBothPlacesLookedAt) {
   EXPECT_EQ(made.status, 1);
   EXPECT_THAT(made.err, HasSubstr("/var/mobile/Library/SpringBoard/IconState.plist or "
                                   "/var/mobile/Library/Preferences/com.apple.springboard.plist"));
+}
+
+TEST_F(CurrentHandsetTest, ListingsNameEachBackupsGeneration) {
+  device.write(inRoot("Stack.vlmr/com.quillfen.stack.entries.plist"), "stack");
+  device.write(inRoot("Classic.vlmr/com.apple.springboard.plist"), "classic");
+  device.write(kIconState, "current");
+  ASSERT_EQ(cli({"backup", "--name", "Current"}).status, 0);
+  const auto text = cli({"list", "--long", "--sort", "name"});
+  EXPECT_THAT(text.out, ::testing::MatchesRegex("Classic\t[^\t]+\tclassic\tcom.apple[^\n]*\n"
+                                                "Current\t[^\t]+\tcurrent\t[^\n]*"
+                                                "IconState.plist \\(7 bytes\\)\n"
+                                                "Stack\t[^\t]+\tany\tcom.quillfen[^\n]*\n"));
+  const auto json = nlohmann::json::parse(cli({"list", "--long", "--json", "--sort", "name"}).out);
+  ASSERT_EQ(json.size(), 3u);
+  EXPECT_EQ(json[1]["generation"], "current");
+  EXPECT_EQ(json[1]["files"].size(), 3u);
 }
 
 }  // namespace
