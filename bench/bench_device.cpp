@@ -6,7 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/ns_log.h"
-#include "store/store_paths.h"
+#include "store/handset_generation.h"
 
 namespace velmora::bench {
 
@@ -39,7 +39,8 @@ fs::path benchDevice(size_t backups) {
   const fs::path preferences = host(root, kPreferencesPath);
   fs::create_directories(backupRoot);
   fs::create_directories(preferences);
-  for (const LiveFile* file : kLiveFiles) writeFile(host(root, file->livePath), "live");
+  for (const LiveFile* file : classicHandset().liveFiles())
+    writeFile(host(root, file->livePath), "live");
   const std::string copy(200, 'x');
   for (size_t i = 0; i < backups; ++i) {
     const fs::path folder = backupRoot / ("Backup " + std::to_string(i) + ".vlmr");

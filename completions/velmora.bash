@@ -10,9 +10,10 @@ _velmora_device() {
       --root) printf '%s\n' --root "${COMP_WORDS[i + 1]}" ;;
       --root=*) printf '%s\n' --root "${word#--root=}" ;;
       --demo)
-        local data=${XDG_DATA_HOME:-}
+        local data=${XDG_DATA_HOME:-} folder=demo-device
         [[ $data == /* ]] || data=$HOME/.local/share
-        [[ -d $data/velmora/demo-device ]] && printf '%s\n' --root "$data/velmora/demo-device"
+        [[ ${COMP_WORDS[i + 1]} == current ]] && folder=demo-device-current
+        [[ -d $data/velmora/$folder ]] && printf '%s\n' --root "$data/velmora/$folder"
         ;;
     esac
   done
@@ -44,7 +45,7 @@ _velmora() {
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
   local commands="list show backup restore rename delete diff verify prune pull push archive"
   local everywhere="--root --demo --reset --device --accept-new-host-key --identity --ssh-config
-    --archive --archived --restart-command --bundle --help --version"
+    --archive --archived --restart-command --settle-seconds --bundle --help --version"
   COMPREPLY=()
 
   case $prev in
@@ -72,7 +73,7 @@ _velmora() {
       mapfile -t COMPREPLY < <(compgen -W "time name disk" -- "$cur")
       return
       ;;
-    --listen | --name | --keep | --device | --as) return ;;
+    --listen | --name | --keep | --device | --as | --settle-seconds) return ;;
   esac
 
   # The command and how many operands it has so far, skipping options and their values.
@@ -81,7 +82,12 @@ _velmora() {
     word=${COMP_WORDS[i]}
     case $word in
       --root | --bundle | --script | --restart-command | --kind | --sort | --listen | --name | \
-        --keep | --device | --identity | --ssh-config | --archive | --archived | --as) ((i++)) ;;
+        --keep | --device | --identity | --ssh-config | --archive | --archived | --as | \
+        --settle-seconds) ((i++)) ;;
+      current | classic)
+        # The sample device's generation, when it follows --demo.
+        [[ ${COMP_WORDS[i - 1]} == --demo ]] && continue
+        ;;&
       -*) ;;
       *)
         if [[ -z $command ]]; then

@@ -23,7 +23,10 @@ bool stackMalformed(const PropertyListCheck& stack) {
 std::vector<std::string> malformedCopies(const BackupPreview& preview) {
   std::vector<std::string> problems;
   if (layoutMalformed(preview.layout)) {
-    problems.push_back(problem(kLayoutFile, preview.layout.verdict()));
+    problems.push_back(problem(*preview.layoutFile, preview.layout.verdict()));
+  }
+  for (const auto& [file, check] : preview.otherCopies) {
+    if (!check.wellFormed()) problems.push_back(problem(*file, check.verdict()));
   }
   if (stackMalformed(preview.stackEntries)) {
     problems.push_back(problem(kStackFile, preview.stackEntries.verdict()));
@@ -34,8 +37,9 @@ std::vector<std::string> malformedCopies(const BackupPreview& preview) {
 std::vector<std::string> verifyProblems(const BackupPreview& preview) {
   std::vector<std::string> problems = malformedCopies(preview);
   if (preview.layout.state == LayoutState::kNotRecognised) {
-    problems.push_back(problem(kLayoutFile, preview.layout.verdict()));
+    problems.push_back(problem(*preview.layoutFile, preview.layout.verdict()));
   }
+  if (preview.reset) problems.push_back(problem(*preview.layoutFile, *preview.reset));
   if (preview.layout.state == LayoutState::kAbsent &&
       preview.stackEntries.state == PropertyListState::kAbsent) {
     problems.push_back("it holds no copy of either live file");

@@ -12,6 +12,8 @@ namespace {
 // Exit status of a restore whose files are in place while the home screen still runs on the
 // old ones.
 constexpr int kRestoredNotRestarted = 3;
+// Exit status of a restore that the home screen undid, or that could not be seen to hold.
+constexpr int kRestoredNotHeld = 4;
 
 BackupKind kindOf(const std::optional<std::string>& text) {
   if (text == "home-screen") return BackupKind::HomeScreen;
@@ -35,7 +37,7 @@ std::string listed(const std::vector<std::string>& items, std::string_view separ
 // needs --force; apps not installed only deserve a warning, as the person may reinstall them.
 bool restoreAllowed(const SubcommandContext& context, const std::string& name,
                     const std::string& entry) {
-  const BackupPreview preview = previewBackup(context.files, entry);
+  const BackupPreview preview = previewBackup(context.files, entry, context.store.handset());
   if (const auto problems = malformedCopies(preview); !problems.empty() && !context.options.force) {
     context.refuse(name, listed(problems, "; ") + "; --force restores it anyway");
     return false;
@@ -58,9 +60,17 @@ int runBackup(const SubcommandContext& context) {
   const std::optional<std::string_view> subject =
       name ? std::optional<std::string_view>(*name) : std::nullopt;
   const BackupKind kind = kindOf(context.options.kind);
-  for (const LiveFile* file : liveFilesOf(kind)) {
-    if (Status readable = context.files.checkReadableFileAtPath(std::string(file->livePath));
-        !readable.ok()) {
+  const HandsetGeneration& handset = context.store.handset();
+  for (const LiveFile* file : liveFilesOf(kind, handset)) {
+    Status readable = context.files.checkReadableFileAtPath(std::string(file->livePath));
+    if (readable.isNotFound() && file->optional) continue;
+    if (readable.isNotFound() && file == handset.layoutFile &&
+        handset.generation == Generation::kClassic) {
+      // Neither generation's layout file is there: say both places looked at.
+      return context.refuse(subject, "cannot read the live file: " + readable.message() + "; " +
+                                         noLayoutFileReason());
+    }
+    if (!readable.ok()) {
       return context.refuse(subject, "cannot read the live file: " + readable.message());
     }
   }
@@ -78,14 +88,24 @@ int runRestore(const SubcommandContext& context) {
   const std::string& name = context.options.operands[0];
   const auto entry = context.existingEntry(name);
   if (!entry || !restoreAllowed(context, name, *entry)) return 1;
-  const RestoreBackupResult result = context.store.restoreBackup(*entry);
-  if (!result.status.ok()) return context.refuse(name, result.status.message());
+  const RestoreBackupResult result =
+      context.store.restoreBackup(*entry, {.force = context.options.force});
+  if (!result.status.ok()) {
+    return context.refuse(name,
+                          result.status.message() +
+                              (result.refusedUnlessForced ? "; --force restores it anyway" : ""));
+  }
   if (!result.safetyFolderPath.empty()) {
     context.out << terminalText(backupNameOfPath(result.safetyFolderPath)) << '\n';
   }
   if (context.options.noRestart) return 0;
   const RestartResult restart = context.store.restartHomeScreen();
-  if (restart.succeeded()) return 0;
+  if (restart.succeeded()) {
+    const RestoreCheckResult check = context.store.checkRestoreHeld(*entry, result);
+    if (check.hold == RestoreHold::kHeld || check.hold == RestoreHold::kNotChecked) return 0;
+    context.warn(name, check.message);
+    return kRestoredNotHeld;
+  }
   const std::string why = restart.status.ok()
                               ? "exited with status " + std::to_string(restart.exitStatus)
                               : restart.status.message();

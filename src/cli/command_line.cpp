@@ -17,6 +17,7 @@
 #include "cli/live_files_panel.h"
 #include "cli/preview_panel.h"
 #include "cli/script_runner.h"
+#include "cli/simulated_home_screen.h"
 #include "cli/simulated_restart.h"
 #include "cli/ssh_module_path.h"
 #include "cli/subcommands.h"
@@ -25,6 +26,7 @@
 #include "device/ssh/ssh_device_module.h"
 #include "platform/clock.h"
 #include "platform/ns_log.h"
+#include "platform/ns_string.h"
 #include "store/backup_root_watch.h"
 #include "store/backup_store.h"
 #include "toolkit/ns_bundle.h"
@@ -34,6 +36,8 @@
 namespace velmora {
 
 namespace {
+
+constexpr int kDefaultSettleSeconds = 10;
 
 std::optional<std::string> environment(const char* name) {
   const char* value = std::getenv(name);
@@ -69,26 +73,29 @@ std::optional<WebOptions> parseListen(const std::string& text, std::string& erro
   return options;
 }
 
-// The sample device, whether named by --demo or by its path: no home screen runs there.
+// The sample device, whether named by --demo or by its path: the home screen there is ours.
 bool isSampleDevice(const CommandLineOptions& options, std::string root) {
   if (options.demo) return true;
   while (root.size() > 1 && root.ends_with('/')) root.pop_back();
-  return !demoDevicePath().empty() && root == demoDevicePath();
+  return !demoDevicePath().empty() && (root == demoDevicePath() || root == demoDevicePath(true));
 }
 
 // The device the options name, and whether its connection has gone (never, for a local one).
 struct OpenedDevice {
   Device device;
-  // The device root of a local device.
+  // Where a local device's root lies on this computer; empty for a device over SSH.
   std::string root;
   std::function<bool()> connectionLost = [] { return false; };
+  // Its root is the handset's own "/", where a home screen may run; any other root is a copy.
+  bool wholeHandset = false;
 };
 
 // A handset over SSH: connected, trusted and logged in before anything is shown, secrets
 // asked on the terminal. A malformed address is refused before the SSH module loads.
 std::optional<OpenedDevice> openSshDevice(const CommandLineOptions& options,
                                           const std::string& address) {
-  if (const StatusOr<SshAddress> parsed = parseSshAddress(address); !parsed.ok()) {
+  const StatusOr<SshAddress> parsed = parseSshAddress(address);
+  if (!parsed.ok()) {
     std::cerr << "velmora: " << parsed.status().message() << '\n';
     return std::nullopt;
   }
@@ -102,7 +109,8 @@ std::optional<OpenedDevice> openSshDevice(const CommandLineOptions& options,
     std::cerr << "velmora: " << device.status().message() << '\n';
     return std::nullopt;
   }
-  return OpenedDevice{std::move(device->device), "", std::move(device->connectionLost)};
+  return OpenedDevice{std::move(device->device), "", std::move(device->connectionLost),
+                      parsed->root == "/"};
 }
 
 // The device the options name; none after a message when it cannot be used.
@@ -123,7 +131,7 @@ std::optional<OpenedDevice> openDevice(const CommandLineOptions& options) {
     root = *archived;
   }
   if (options.demo) {
-    const auto demo = prepareDemoDevice(options.reset);
+    const auto demo = prepareDemoDevice(options.reset, options.demoGeneration == "current");
     if (!demo.ok()) {
       std::cerr << "velmora: " << demo.status().message() << '\n';
       return std::nullopt;
@@ -138,7 +146,21 @@ std::optional<OpenedDevice> openDevice(const CommandLineOptions& options) {
     std::cerr << "velmora: the device root " << root << " is not a folder\n";
     return std::nullopt;
   }
-  return OpenedDevice{std::move(device), root};
+  return OpenedDevice{std::move(device), root, [] { return false; }, root == "/"};
+}
+
+// Whether the home screen runs, where one may: on the handset itself, asked of its own
+// killall; a copy of a handset's files has none to ask about.
+std::function<std::optional<bool>()> homeScreenProbe(const OpenedDevice& opened,
+                                                     CommandRunner& runner,
+                                                     const SupervisedProcess* simulated) {
+  if (simulated) return [simulated]() -> std::optional<bool> { return simulated->running(); };
+  if (!opened.wholeHandset) return {};
+  return [&runner]() -> std::optional<bool> {
+    const auto outcome = runner.run("killall -0 SpringBoard");
+    if (!outcome.ok()) return std::nullopt;
+    return outcome->exitStatus == 0;
+  };
 }
 
 // Output that could not be written is a failure: it may be the only record of what was made.
@@ -161,13 +183,30 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   auto opened = openDevice(options);
   if (!opened) return 1;
   const Device& device = opened->device;
-  // On the sample device the restart is only said, unless the user names a command.
-  SimulatedRestart simulated(systemClock());
+  const HandsetGeneration& handset = readHandsetGeneration(*device.fileSystem);
+  // The sample device's home screen is ours; its restart signals it, unless the user names a
+  // command of their own.
+  std::unique_ptr<SupervisedProcess> homeScreen;
+  if (device.sample) {
+    homeScreen =
+        startSimulatedHomeScreen(opened->root, std::string(handset.layoutFile->livePath));
+  }
+  SimulatedRestart simulated(systemClock(), homeScreen.get());
   const bool simulate = device.sample && !options.restartCommand;
+  CommandRunner& runner = simulate ? simulated : *device.commandRunner;
+  // Only where a home screen runs can it write over a restore.
+  std::optional<std::chrono::milliseconds> settle;
+  if (homeScreen || opened->wholeHandset) {
+    settle = std::chrono::seconds(options.settleSeconds ? std::stoll(*options.settleSeconds)
+                                                        : kDefaultSettleSeconds);
+  }
   BackupStore store({.fileSystem = *device.fileSystem,
                      .clock = systemClock(),
-                     .commandRunner = simulate ? simulated : *device.commandRunner,
-                     .restartCommand = options.restartCommand.value_or(kDefaultRestartCommand)});
+                     .commandRunner = runner,
+                     .handset = handset,
+                     .restartCommand = options.restartCommand,
+                     .settle = settle,
+                     .homeScreenRunning = homeScreenProbe(*opened, runner, homeScreen.get())});
   if (options.command == Subcommand::kPull || options.command == Subcommand::kPush) {
     return runArchiveTransfer(options, store, device, opened->root, std::cout, std::cerr);
   }
@@ -197,13 +236,18 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   WebOptions web = listen;
   web.open = options.open;
   web.sidePanel = [&store, &simulated, &opened, &options] {
-    nlohmann::json panel = liveFilesPanel(store.fileManager(), simulated.lastRestart());
+    nlohmann::json panel =
+        liveFilesPanel(store.fileManager(), store.handset(), simulated.lastRestart());
+    if (const auto& checked = store.lastRestoreCheck()) {
+      panel["restored"] = restoreCheckPanel(checked->first, checked->second);
+    }
     const bool connected = !opened->connectionLost();
     // Files that cannot be reached are not known to be absent.
     if (!connected) panel["files"] = nlohmann::json::array();
     panel["device"] = {
         {"name", opened->device.name}, {"local", opened->device.local}, {"connected", connected}};
-    auto preview = restorePreviewPanel(store.fileManager(), UIApplication::sharedApplication());
+    auto preview = restorePreviewPanel(store.fileManager(), store.handset(),
+                                       UIApplication::sharedApplication());
     if (connected) {
       const auto selected = preview
                                 ? std::optional<std::string>((*preview)["name"].get<std::string>())
@@ -226,6 +270,9 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
+  if (argc == 3 && lastPathComponent(argv[0]) == kSimulatedHomeScreenName) {
+    return runSimulatedHomeScreen(argv[1], argv[2]);
+  }
   const ParsedCommandLine parsed =
       parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   const CommandLineOptions& options = parsed.options;

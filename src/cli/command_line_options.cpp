@@ -77,6 +77,9 @@ const SubcommandInfo* findSubcommand(Subcommand command) {
   return found == kSubcommands.end() ? nullptr : &*found;
 }
 
+// A restore waits at most an hour for the home screen to be back.
+constexpr long long kMostSettleSeconds = 3600;
+
 // Where an option may be given: every mode, only without a subcommand, or one subcommand.
 enum class Scope { kEverywhere, kScreenOnly, kSubcommand };
 
@@ -128,6 +131,11 @@ const std::vector<OptionInfo>& knownOptions() {
        Scope::kEverywhere,
        {},
        [](O& o, const std::string& v) { o.restartCommand = v; }},
+      {"settle-seconds",
+       true,
+       Scope::kEverywhere,
+       {},
+       [](O& o, const std::string& v) { o.settleSeconds = v; }},
       {"bundle", true, Scope::kEverywhere, {}, [](O& o, const std::string& v) { o.bundle = v; }},
       {"help", false, Scope::kEverywhere, {}, [](O& o, const std::string&) { o.help = true; }},
       {"version",
@@ -275,6 +283,12 @@ std::string validate(const CommandLineOptions& o, const std::vector<const Option
   if (o.archived && (o.root || o.demo || o.device)) {
     return "--archived cannot be used with --root, --device or --demo";
   }
+  if (o.settleSeconds) {
+    if (std::string error = checkCount("--settle-seconds", *o.settleSeconds, kMostSettleSeconds);
+        !error.empty()) {
+      return error;
+    }
+  }
   if (o.script && (o.listen || o.open)) return "--script cannot be used with --listen or --open";
   if (o.command == Subcommand::kNone) {
     if (!o.operands.empty()) return "unknown command \"" + o.operands.front() + "\"";
@@ -359,6 +373,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& words) {
     }
     info->set(o, value);
     given.push_back(&*info);
+    // --demo may name the sample handset's generation; any other word is what follows.
+    if (name == "demo" && i + 1 < words.size() &&
+        (words[i + 1] == "current" || words[i + 1] == "classic")) {
+      o.demoGeneration = words[++i];
+    }
   }
   parsed.error = validate(o, given);
   if (o.sort && parsed.error.empty()) o.listOrder = listOrderNamed(*o.sort).value_or(o.listOrder);
@@ -378,7 +397,7 @@ std::string subcommandName(Subcommand command) {
 
 std::string usageText(Subcommand command) {
   constexpr std::string_view kShared =
-      "[--root DIR | --device URL | --demo [--reset]] [--restart-command CMD]";
+      "[--root DIR | --device URL | --demo [current|classic] [--reset]] [--restart-command CMD]";
   if (const SubcommandInfo* info = findSubcommand(command)) {
     return "Usage: velmora " + std::string(kShared) + " " + std::string(info->synopsis) + "\n  " +
            std::string(info->summary) + "\n";
@@ -390,7 +409,7 @@ std::string usageText(Subcommand command) {
       " [--listen HOST:PORT] [--open]\n"
       "      Serves the screen as a web page (127.0.0.1 and a free port by default) and\n"
       "      prints its address.\n"
-      "  velmora [--root DIR | --device URL | --demo [--reset]] --script FILE|-\n"
+      "  velmora [--root DIR | --device URL | --demo [current|classic] [--reset]] --script FILE|-\n"
       "      Drives the screen from a script file or standard input.\n"
       "  velmora " +
       std::string(kShared) +
@@ -410,15 +429,20 @@ std::string usageText(Subcommand command) {
       "  --accept-new-host-key  record an unknown handset's host key in ~/.ssh/known_hosts\n"
       "  --identity FILE        the SSH key to try first\n"
       "  --ssh-config FILE      Host aliases (default: ~/.ssh/config)\n"
-      "  --demo                 use the sample device in $XDG_DATA_HOME/velmora/demo-device\n"
-      "                         (else ~/.local/share/velmora/demo-device), made at first use\n"
+      "  --demo [current|classic]\n"
+      "                         use the sample device in $XDG_DATA_HOME/velmora/demo-device\n"
+      "                         (else ~/.local/share/velmora/demo-device), made at first use,\n"
+      "                         a handset of that generation (default: classic)\n"
       "  --reset                with --demo: make the sample device afresh\n"
       "  --archive DIR          the archive on this computer, a folder per handset (default:\n"
       "                         $VELMORA_ARCHIVE, else $XDG_DATA_HOME/velmora/handsets, else\n"
       "                         ~/.local/share/velmora/handsets)\n"
       "  --archived HANDSET     a handset's folder in the archive as the device root, to read\n"
       "  --restart-command CMD  the command that restarts the home screen after a restore\n"
-      "                         (default: killall SpringBoard)\n"
+      "                         (default: killall SpringBoard; on a current handset,\n"
+      "                         killall -9 SpringBoard, so that it cannot save as it stops)\n"
+      "  --settle-seconds N     how long a restore waits for the home screen to be back\n"
+      "                         before it checks the restored files (default: 10)\n"
       "  --bundle DIR           the application's resources (default: $VELMORA_BUNDLE, else\n"
       "                         ../share/velmora from the binary's own folder)\n"
       "  --listen HOST:PORT     where the web page listens (default: 127.0.0.1, a free port)\n"
@@ -431,7 +455,8 @@ std::string usageText(Subcommand command) {
       "  0  done\n"
       "  1  refused or failed; one line on standard error says why\n"
       "  2  a usage error\n"
-      "  3  restored, but the home screen was not restarted\n";
+      "  3  restored, but the home screen was not restarted\n"
+      "  4  restored, but the home screen wrote its own layout over it or did not come back\n";
   return text;
 }
 

@@ -40,11 +40,15 @@ struct CommandLineOptions {
   std::optional<std::string> identity;
   std::optional<std::string> sshConfig;
   bool demo = false;
+  // The sample handset's generation: "classic" (the default) or "current".
+  std::string demoGeneration = "classic";
   bool reset = false;
   // The archive on this computer, and one handset's folder in it opened as the device root.
   std::optional<std::string> archive;
   std::optional<std::string> archived;
   std::optional<std::string> restartCommand;
+  // How long a restore waits for the home screen after the restart, in seconds.
+  std::optional<std::string> settleSeconds;
   std::optional<std::string> bundle;
   bool help = false;
   bool version = false;

@@ -10,11 +10,11 @@ namespace velmora {
 namespace {
 
 // Builds the sample device in the host folder `root`, which does not exist yet.
-Status buildDevice(const NSFileManager& host, const std::string& root) {
+Status buildDevice(const NSFileManager& host, const std::string& root, bool current) {
   if (Status made = host.createDirectoryAtPath(root); !made.ok()) return made;
   const auto fileSystem = makeDeviceFileSystem(root);
   const NSFileManager device(*fileSystem);
-  for (const DemoFile& file : demoDeviceFiles()) {
+  for (const DemoFile& file : current ? currentDemoDeviceFiles() : demoDeviceFiles()) {
     if (Status made = device.createDirectoryWithIntermediates(parentPath(file.path)); !made.ok()) {
       return made;
     }
@@ -25,17 +25,18 @@ Status buildDevice(const NSFileManager& host, const std::string& root) {
 
 }  // namespace
 
-std::string demoDevicePath() {
+std::string demoDevicePath(bool current) {
+  const std::string name = current ? "demo-device-current" : "demo-device";
   const char* data = std::getenv("XDG_DATA_HOME");
   // Relative values are to be ignored, as the base-directory rules say.
-  if (data && data[0] == '/') return std::string(data) + "/velmora/demo-device";
+  if (data && data[0] == '/') return std::string(data) + "/velmora/" + name;
   const char* home = std::getenv("HOME");
   if (!home || home[0] != '/') return {};
-  return std::string(home) + "/.local/share/velmora/demo-device";
+  return std::string(home) + "/.local/share/velmora/" + name;
 }
 
-StatusOr<std::string> prepareDemoDevice(bool reset) {
-  const std::string path = demoDevicePath();
+StatusOr<std::string> prepareDemoDevice(bool reset, bool current) {
+  const std::string path = demoDevicePath(current);
   // The user's own folders, reached as host paths.
   const auto hostFileSystem = makeDeviceFileSystem("/");
   const NSFileManager host(*hostFileSystem);
@@ -51,7 +52,7 @@ StatusOr<std::string> prepareDemoDevice(bool reset) {
   if (Status made = host.createDirectoryWithIntermediates(parent); !made.ok()) return made;
   const std::string building = path + ".partial";
   host.removeItemAtPath(building).ignore();
-  if (Status built = buildDevice(host, building); !built.ok()) {
+  if (Status built = buildDevice(host, building, current); !built.ok()) {
     host.removeItemAtPath(building).ignore();
     return built;
   }

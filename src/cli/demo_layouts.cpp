@@ -167,17 +167,99 @@ std::string backupCopyPath(const char* backupName, const LiveFile& file) {
   return copyPath(entryPath(entryOfBackupName(backupName)), file);
 }
 
-}  // namespace
-
-std::vector<DemoFile> demoDeviceFiles() {
-  std::vector<DemoFile> files;
-  files.push_back({std::string(kLayoutFile.livePath), xml(liveLayout())});
-  files.push_back({std::string(kStackFile.livePath), xml(stackEntries({"Games", "Tools"}))});
+void addInstalledApps(std::vector<DemoFile>& files) {
   for (const DemoApp& app : kInstalledApps) {
     const PropertyList info = infoPlist(app);
     files.push_back({std::string(app.container) + "/" + titleCase(app.name) + ".app/Info.plist",
                      app.binaryInfo ? binary(info) : xml(info)});
   }
+}
+
+// A current handset's IconState.plist: the dock and pages at the top level.
+PropertyList iconStateFile(PropertyList dock, std::initializer_list<PropertyList*> pages) {
+  PropertyList root = node(plist_new_dict());
+  set(root, "buttonBar", std::move(dock));
+  PropertyList lists = node(plist_new_array());
+  for (PropertyList* page : pages) append(lists, std::move(*page));
+  set(root, "iconLists", std::move(lists));
+  return root;
+}
+
+// A medium widget of an app, as a current layout holds one.
+PropertyList widget(const char* name) {
+  PropertyList element = node(plist_new_dict());
+  set(element, "containerBundleIdentifier", text(identifier(name)));
+  set(element, "kind", text("Forecast"));
+  PropertyList elements = node(plist_new_array());
+  append(elements, std::move(element));
+  PropertyList dictionary = node(plist_new_dict());
+  set(dictionary, "iconType", text("custom"));
+  set(dictionary, "gridSize", text("medium"));
+  set(dictionary, "elements", std::move(elements));
+  return dictionary;
+}
+
+// A current handset's first page: a widget, a web clip and apps.
+PropertyList currentFirstPage(std::initializer_list<const char*> names) {
+  PropertyList page = node(plist_new_array());
+  append(page, widget("weather"));
+  append(page, text("6F1D2A3B4C5D6E7F8091A2B3C4D5E6F7"));
+  for (const char* name : names) append(page, text(identifier(name)));
+  return page;
+}
+
+// The other settings a current handset keeps in com.apple.springboard.plist.
+PropertyList springboardSettings() {
+  PropertyList root = node(plist_new_dict());
+  set(root, "SBShowBatteryPercentage", node(plist_new_bool(1)));
+  return root;
+}
+
+}  // namespace
+
+std::vector<DemoFile> currentDemoDeviceFiles() {
+  std::vector<DemoFile> files;
+  PropertyList first = currentFirstPage({"calendar", "photos", "camera", "clock", "maps", "notes"});
+  PropertyList second = node(plist_new_array());
+  append(second, folder("Games", {"chess", "puzzle"}));
+  append(second, text(identifier("podcasts")));
+  files.push_back(
+      {std::string(kIconStateFile.livePath),
+       binary(iconStateFile(apps({"phone", "mail", "browser", "music"}), {&first, &second}))});
+  files.push_back({std::string(kLayoutFile.livePath), xml(springboardSettings())});
+  files.push_back({std::string(kStackFile.livePath), xml(stackEntries({"Games", "Tools"}))});
+  addInstalledApps(files);
+
+  // Before the podcasts app came, with the games loose on their page.
+  first = currentFirstPage({"calendar", "photos", "maps", "clock", "camera", "notes"});
+  second = apps({"chess", "puzzle"});
+  files.push_back(
+      {backupCopyPath("Before theme", kIconStateFile),
+       xml(iconStateFile(apps({"phone", "mail", "browser", "music"}), {&first, &second}))});
+  files.push_back({backupCopyPath("Before theme", kLayoutFile), xml(springboardSettings())});
+  files.push_back({backupCopyPath("Before theme", kStackFile), xml(stackEntries({"Games"}))});
+
+  // Chess in the Games folder and on its own: the home screen would reset this one.
+  first = currentFirstPage({"calendar", "photos", "camera", "clock", "maps", "notes"});
+  second = node(plist_new_array());
+  append(second, folder("Games", {"chess", "puzzle"}));
+  append(second, text(identifier("chess")));
+  files.push_back(
+      {backupCopyPath("Chess twice", kIconStateFile),
+       binary(iconStateFile(apps({"phone", "mail", "browser", "music"}), {&first, &second}))});
+
+  // From the classic handset this one replaced.
+  first = apps({"calendar", "photos", "camera", "clock", "maps", "weather", "notes"});
+  files.push_back({backupCopyPath("Classic handset", kLayoutFile),
+                   xml(layoutFile(apps({"phone", "mail", "browser"}), {&first}))});
+  return files;
+}
+
+std::vector<DemoFile> demoDeviceFiles() {
+  std::vector<DemoFile> files;
+  files.push_back({std::string(kLayoutFile.livePath), xml(liveLayout())});
+  files.push_back({std::string(kStackFile.livePath), xml(stackEntries({"Games", "Tools"}))});
+  addInstalledApps(files);
 
   // Before the podcasts app came: weather and notes, camera and maps change places.
   PropertyList first =

@@ -14,5 +14,9 @@ struct DemoFile {
   std::string contents;
 };
 std::vector<DemoFile> demoDeviceFiles();
+// A current handset's: a binary IconState.plist with a widget, a web clip and a folder, the
+// other settings in com.apple.springboard.plist, and backups that the store restores, that
+// place an app twice, and that come from a classic handset.
+std::vector<DemoFile> currentDemoDeviceFiles();
 
 }  // namespace velmora

@@ -47,6 +47,11 @@ class GridWriter final {
 
   std::string cellText(const LayoutEntry& entry) const {
     if (const auto* app = std::get_if<std::string>(&entry)) return appText(*app);
+    if (const auto* tile = std::get_if<LayoutTile>(&entry)) {
+      const std::string kind = tileKindText(tile->kind);
+      if (tile->name.empty() || tile->kind == TileKind::kWebClip) return "<" + kind + ">";
+      return "<" + kind + " " + terminalText(shownName(preview_.installed, tile->name)) + ">";
+    }
     return "[" + terminalText(std::get<LayoutFolder>(entry).displayName) + "]";
   }
 
@@ -112,6 +117,13 @@ std::string shownName(const InstalledApps& installed, const std::string& app) {
 
 std::string layoutGridText(const BackupPreview& preview) {
   std::string text;
+  if (preview.layoutFile == &kIconStateFile) {
+    text = "Made on a current handset: " + std::string(kIconStateFile.fileName);
+    for (const auto& [file, check] : preview.otherCopies)
+      text += ", " + std::string(file->fileName);
+    text += "\n";
+  }
+  if (preview.reset) text += "Refused: " + terminalText(*preview.reset) + "\n";
   if (!preview.layout.recognised()) {
     text = "Layout: " + terminalText(preview.layout.verdict()) + "\n";
   } else {

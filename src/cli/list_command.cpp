@@ -7,7 +7,7 @@
 #include "platform/json_text.h"
 #include "store/backup_details.h"
 #include "store/backup_names.h"
-#include "store/store_paths.h"
+#include "store/handset_generation.h"
 
 namespace velmora {
 
@@ -27,6 +27,15 @@ std::string heldCopiesText(const BackupDetails& details) {
   return text;
 }
 
+// The handset generation whose layout file the backup holds; a stack backup suits either.
+std::string_view generationText(const BackupDetails& details) {
+  std::vector<const LiveFile*> held;
+  for (const HeldCopy& copy : details.copies) held.push_back(copy.file);
+  const auto made = generationOfCopies(held);
+  if (made) return handsetGeneration(*made).name;
+  return held.empty() ? "-" : "any";
+}
+
 nlohmann::json detailsJson(const BackupDetails& details) {
   nlohmann::json files = nlohmann::json::array();
   for (const HeldCopy& copy : details.copies) {
@@ -36,6 +45,7 @@ nlohmann::json detailsJson(const BackupDetails& details) {
           {"entry", details.entry},
           {"modified", localTimeText(details.modificationTime)},
           {"modifiedEpochSeconds", details.modificationTime.seconds},
+          {"generation", generationText(details)},
           {"files", files}};
 }
 
@@ -125,8 +135,8 @@ int runList(const SubcommandContext& context) {
         json->add(detailsJson(details));
       } else {
         context.out << terminalText(backupNameOfEntry(details.entry)) << '\t'
-                    << localTimeText(details.modificationTime) << '\t' << heldCopiesText(details)
-                    << '\n';
+                    << localTimeText(details.modificationTime) << '\t' << generationText(details)
+                    << '\t' << heldCopiesText(details) << '\n';
       }
     }
   }

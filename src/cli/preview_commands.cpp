@@ -44,7 +44,7 @@ std::vector<std::string> entriesToVerify(const SubcommandContext& context, bool&
 int runShow(const SubcommandContext& context) {
   const auto entry = context.existingEntry(context.options.operands[0]);
   if (!entry) return 1;
-  const BackupPreview preview = previewBackup(context.files, *entry);
+  const BackupPreview preview = previewBackup(context.files, *entry, context.store.handset());
   if (context.options.json) {
     context.out << jsonText(layoutJson(preview), 2) << '\n';
   } else {
@@ -56,7 +56,8 @@ int runShow(const SubcommandContext& context) {
 int runVerify(const SubcommandContext& context) {
   bool failed = false;
   for (const std::string& entry : entriesToVerify(context, failed)) {
-    const std::vector<std::string> problems = verifyProblems(previewBackup(context.files, entry));
+    const std::vector<std::string> problems =
+        verifyProblems(previewBackup(context.files, entry, context.store.handset()));
     context.out << terminalText(backupNameOfEntry(entry)) << ": "
                 << (problems.empty() ? "ok" : "failed: " + terminalText(joined(problems))) << '\n';
     failed = failed || !problems.empty();

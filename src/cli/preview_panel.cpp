@@ -19,6 +19,14 @@ nlohmann::json tiles(const InstalledApps& installed, const std::vector<LayoutEnt
       row.push_back(appTile(installed, *app));
       continue;
     }
+    if (const auto* tile = std::get_if<LayoutTile>(&entry)) {
+      // A web clip's identifier means nothing to a person; a widget is named by its app.
+      const bool named = tile->kind == TileKind::kWidget && !tile->name.empty();
+      row.push_back(
+          {{"kind", tileKindText(tile->kind)},
+           {"name", named ? shownName(installed, tile->name) : tileKindText(tile->kind)}});
+      continue;
+    }
     const auto& folder = std::get<LayoutFolder>(entry);
     nlohmann::json apps = nlohmann::json::array();
     for (const auto& page : folder.pages) {
@@ -43,18 +51,23 @@ nlohmann::json previewPanel(const BackupPreview& preview) {
       missing.push_back({{"id", app}, {"name", shownName(installed, app)}});
     }
   }
-  return {
-      {"name", backupNameOfEntry(preview.entry)}, {"recognised", preview.layout.recognised()},
-      {"verdict", preview.layout.verdict()},      {"pages", std::move(pages)},
-      {"dock", tiles(installed, layout.dock)},    {"notInstalled", std::move(missing)},
-      {"differences", differenceLine(preview)},   {"stackEntries", preview.stackEntries.verdict()}};
+  return {{"name", backupNameOfEntry(preview.entry)},
+          {"recognised", preview.layout.recognised()},
+          {"verdict", preview.layout.verdict()},
+          {"pages", std::move(pages)},
+          {"dock", tiles(installed, layout.dock)},
+          {"notInstalled", std::move(missing)},
+          {"differences", differenceLine(preview)},
+          {"stackEntries", preview.stackEntries.verdict()},
+          {"reset", preview.reset ? nlohmann::json(*preview.reset) : nlohmann::json()}};
 }
 
 std::optional<nlohmann::json> restorePreviewPanel(const NSFileManager& files,
+                                                  const HandsetGeneration& handset,
                                                   const UIApplication& application) {
   const auto entry = backupAboutToBeRestored(application);
   if (!entry) return std::nullopt;
-  return previewPanel(previewBackup(files, *entry));
+  return previewPanel(previewBackup(files, *entry, handset));
 }
 
 }  // namespace velmora

@@ -28,11 +28,12 @@ int runDiff(const SubcommandContext& context) {
   const std::string& name = context.options.operands[0];
   const auto entry = context.existingEntry(name);
   if (!entry) return 1;
-  const auto comparisons = compareWithLiveFiles(context.files, *entry);
+  const auto comparisons =
+      compareWithLiveFiles(context.files, *entry, context.store.handset().liveFiles());
   for (const LiveFileComparison& compared : comparisons) {
     if (!compared.status.ok()) return context.refuse(name, compared.status.message());
   }
-  const BackupPreview preview = previewBackup(context.files, *entry);
+  const BackupPreview preview = previewBackup(context.files, *entry, context.store.handset());
   if (!context.options.json) {
     for (const LiveFileComparison& compared : comparisons) {
       context.out << compared.file->fileName << ": " << comparisonText(compared.comparison) << '\n';

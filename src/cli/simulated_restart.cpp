@@ -1,9 +1,12 @@
 #include "cli/simulated_restart.h"
 
+#include <csignal>
+
 namespace velmora {
 
-StatusOr<CommandOutcome> SimulatedRestart::run(const std::string&) {
+StatusOr<CommandOutcome> SimulatedRestart::run(const std::string& command) {
   lastRestart_ = clock_.now();
+  if (homeScreen_) homeScreen_->signal(command == "killall -9 SpringBoard" ? SIGKILL : SIGTERM);
   return CommandOutcome{0, ""};
 }
 

@@ -5,15 +5,18 @@
 
 #include "device/command_runner.h"
 #include "platform/clock.h"
+#include "platform/supervised_process.h"
 
 namespace velmora {
 
-// The restart on the sample device, where no home screen runs: nothing is run (the
-// desktop's own processes are never touched), the store still logs "Killing SpringBoard",
-// and the side panel can say when the home screen would have restarted. Main thread only.
+// The restart on the sample device: the desktop's own processes are never touched; the
+// simulated home screen, when one runs, gets SIGKILL for "killall -9 SpringBoard" and SIGTERM
+// for any other restart, as killall would send. The store still logs "Killing SpringBoard",
+// and the side panel can say when the home screen restarted. Main thread only.
 class SimulatedRestart final : public CommandRunner {
  public:
-  explicit SimulatedRestart(const Clock& clock) : clock_(clock) {}
+  explicit SimulatedRestart(const Clock& clock, SupervisedProcess* homeScreen = nullptr)
+      : clock_(clock), homeScreen_(homeScreen) {}
 
   StatusOr<CommandOutcome> run(const std::string& command) override;
 
@@ -22,6 +25,7 @@ class SimulatedRestart final : public CommandRunner {
 
  private:
   const Clock& clock_;
+  SupervisedProcess* homeScreen_;
   std::optional<TimePoint> lastRestart_;
 };
 

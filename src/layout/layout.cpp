@@ -12,7 +12,9 @@ void placeEntries(const std::vector<LayoutEntry>& entries, LayoutPlace place,
       placed.push_back({*app, place});
       continue;
     }
-    const auto& folder = std::get<LayoutFolder>(entries[position]);
+    const auto* found = std::get_if<LayoutFolder>(&entries[position]);
+    if (!found) continue;
+    const LayoutFolder& folder = *found;
     LayoutPlace inside = place;
     inside.inFolder = true;
     inside.folder = folder.displayName;
@@ -27,6 +29,10 @@ void placeEntries(const std::vector<LayoutEntry>& entries, LayoutPlace place,
 }
 
 }  // namespace
+
+const char* tileKindText(TileKind kind) {
+  return kind == TileKind::kWebClip ? "web clip" : "widget";
+}
 
 std::vector<PlacedApp> placedApps(const HomeScreenLayout& layout) {
   std::vector<PlacedApp> placed;

@@ -8,10 +8,10 @@
 
 namespace velmora {
 
-// A home-screen layout as the layout file's iconState holds it: the dock and the pages, each
-// a row of entries in screen order. An entry is an app, by its bundle identifier, or a folder
-// with its own pages of apps. Empty slots of the older page form are left out, as the home
-// screen packs its icons. Plain values.
+// A home-screen layout as a layout file holds it: the dock and the pages, each a row of
+// entries in screen order. An entry is an app, by its bundle identifier, a folder with its own
+// pages of apps, or a tile that is no app (a widget, a web clip). Empty slots of the older
+// page form are left out, as the home screen packs its icons. Plain values.
 
 struct LayoutFolder {
   std::string displayName;
@@ -20,7 +20,20 @@ struct LayoutFolder {
   bool operator==(const LayoutFolder&) const = default;
 };
 
-using LayoutEntry = std::variant<std::string, LayoutFolder>;
+enum class TileKind { kWidget, kWebClip };
+
+// A widget by the app it belongs to (empty when it names none), a web clip by its identifier.
+struct LayoutTile {
+  TileKind kind = TileKind::kWidget;
+  std::string name;
+
+  bool operator==(const LayoutTile&) const = default;
+};
+
+// "widget" or "web clip".
+const char* tileKindText(TileKind kind);
+
+using LayoutEntry = std::variant<std::string, LayoutFolder, LayoutTile>;
 using LayoutPage = std::vector<LayoutEntry>;
 
 struct HomeScreenLayout {
@@ -51,7 +64,7 @@ struct PlacedApp {
 };
 
 // Every app the layout places, dock first, then the pages in order, a folder's apps where
-// the folder stands.
+// the folder stands; tiles are no apps.
 std::vector<PlacedApp> placedApps(const HomeScreenLayout& layout);
 
 }  // namespace velmora

@@ -128,13 +128,19 @@ class IconStateReader final {
   };
 
   bool readEntry(plist_t node, const Place& place, bool inFolder, LayoutPage& page) {
-    if (auto identifier = stringValue(node)) return addApp(std::move(*identifier), place, page);
+    if (auto identifier = stringValue(node)) {
+      if (isWebClipIdentifier(*identifier)) {
+        return addTile({TileKind::kWebClip, std::move(*identifier)}, inFolder, page);
+      }
+      return addApp(std::move(*identifier), place, page);
+    }
     if (!isType(node, PLIST_DICT)) {
       return fail(place.text() + " is " + typeName(node) + ", not an app or a folder");
     }
     if (auto identifier = stringValue(plist_dict_get_item(node, "displayIdentifier"))) {
       return addApp(std::move(*identifier), place, page);
     }
+    if (auto widget = widgetTile(node)) return addTile(std::move(*widget), inFolder, page);
     const auto listType = stringValue(plist_dict_get_item(node, "listType"));
     if (listType != "folder") {
       return fail(place.text() +
@@ -143,6 +149,38 @@ class IconStateReader final {
     }
     if (inFolder) return fail(place.text() + " is a folder inside a folder");
     return addFolder(node, place.text(), page);
+  }
+
+  // A web clip stands in a current layout as its 32 hexadecimal digits, where an app has a
+  // dotted bundle identifier.
+  static bool isWebClipIdentifier(std::string_view text) {
+    return text.size() == 32 && text.find_first_not_of("0123456789ABCDEFabcdef") == text.npos;
+  }
+
+  // A widget, or a stack of them, is a dictionary of iconType "custom" whose elements name
+  // the apps they come from.
+  static std::optional<LayoutTile> widgetTile(plist_t node) {
+    const plist_t elements = plist_dict_get_item(node, "elements");
+    if (stringValue(plist_dict_get_item(node, "iconType")) != "custom" &&
+        !isType(elements, PLIST_ARRAY)) {
+      return std::nullopt;
+    }
+    LayoutTile tile{TileKind::kWidget, {}};
+    const plist_t first = isType(elements, PLIST_ARRAY) && plist_array_get_size(elements) > 0
+                              ? plist_array_get_item(elements, 0)
+                              : node;
+    if (isType(first, PLIST_DICT)) {
+      if (auto app = stringValue(plist_dict_get_item(first, "containerBundleIdentifier"))) {
+        tile.name = std::move(*app);
+      }
+    }
+    return tile;
+  }
+
+  // Inside a folder only apps are kept: the folder's tile shows apps alone.
+  static bool addTile(LayoutTile tile, bool inFolder, LayoutPage& page) {
+    if (!inFolder) page.emplace_back(std::move(tile));
+    return true;
   }
 
   bool addApp(std::string identifier, const Place& place, LayoutPage& page) {
@@ -162,7 +200,9 @@ class IconStateReader final {
     LayoutFolder folder{std::move(*name), {}};
     for (LayoutPage& inside : pages) {
       auto& apps = folder.pages.emplace_back();
-      for (LayoutEntry& entry : inside) apps.push_back(std::move(std::get<std::string>(entry)));
+      for (LayoutEntry& entry : inside) {
+        if (auto* app = std::get_if<std::string>(&entry)) apps.push_back(std::move(*app));
+      }
     }
     page.emplace_back(std::move(folder));
     return true;
@@ -209,7 +249,11 @@ LayoutReading readLayout(const PropertyListFile& file) {
     return notRecognised("the top level is " + typeName(root) + ", not a dictionary");
   }
   IconStateReader reader;
-  auto layout = reader.read(plist_dict_get_item(root, "iconState"));
+  // A current handset's IconState.plist holds the layout at its top level.
+  const plist_t iconState = plist_dict_get_item(root, "iconState");
+  const bool topLevel = !iconState && (plist_dict_get_item(root, "buttonBar") ||
+                                       plist_dict_get_item(root, "iconLists"));
+  auto layout = reader.read(topLevel ? root : iconState);
   if (!layout) return notRecognised(reader.reason());
   return {LayoutState::kRecognised, {}, std::move(*layout)};
 }

@@ -28,7 +28,8 @@ struct LayoutReading {
   std::string verdict() const;
 };
 
-// The layout in a parsed property list (its top-level dictionary's iconState).
+// The layout in a parsed property list: its top-level dictionary's iconState, or, in a
+// current handset's file, that dictionary's own buttonBar and iconLists.
 LayoutReading readLayout(const PropertyListFile& file);
 LayoutReading readLayout(std::string_view bytes);
 LayoutReading readLayoutAtPath(const NSFileManager& files, const std::string& path);

@@ -117,7 +117,9 @@ void RootViewController::clickedButtonAtIndex(UIAlertView& alertView, int button
     updateArray();
     if (tableView_) tableView_->reloadData();
     // A restore that failed put the old files back: the home screen keeps them running.
-    if (restored.replaced) store_.restartHomeScreen();
+    if (restored.replaced && store_.restartHomeScreen().succeeded()) {
+      store_.checkRestoreHeld(selectedEntry_, restored);
+    }
   }
   for (const auto& flow : kBackupFlows) {
     if (alertView.title() != flow.nameItTitle) continue;

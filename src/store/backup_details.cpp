@@ -15,7 +15,7 @@ BackupDetails describeBackup(const NSFileManager& files, const std::string& entr
   if (!attributes.ok()) return details;
   details.modificationTime = attributes->modificationTime;
   if (attributes->type != FileType::kDirectory) return details;
-  for (const LiveFile* file : kLiveFiles) {
+  for (const LiveFile* file : everyLiveFile()) {
     const auto copy = files.attributesOfItemAtPath(copyPath(path, *file));
     if (copy.ok()) details.copies.push_back({file, copy->size});
   }
@@ -38,15 +38,16 @@ std::vector<BackupDetails> describeBackups(const NSFileManager& files,
     details[i].modificationTime = attributes[i]->modificationTime;
     if (attributes[i]->type != FileType::kDirectory) continue;
     folders.push_back(i);
-    for (const LiveFile* file : kLiveFiles) {
+    for (const LiveFile* file : everyLiveFile()) {
       copies.push_back(entries[i] + "/" + std::string(file->fileName));
     }
   }
   const auto held = files.fileSystem().attributesOfItemsInDirectory(root, copies);
   for (size_t folder = 0; folder < folders.size(); ++folder) {
-    for (size_t file = 0; file < kLiveFiles.size(); ++file) {
-      const auto& copy = held[folder * kLiveFiles.size() + file];
-      if (copy.ok()) details[folders[folder]].copies.push_back({kLiveFiles[file], copy->size});
+    const auto known = everyLiveFile();
+    for (size_t file = 0; file < known.size(); ++file) {
+      const auto& copy = held[folder * known.size() + file];
+      if (copy.ok()) details[folders[folder]].copies.push_back({known[file], copy->size});
     }
   }
   return details;
@@ -64,10 +65,11 @@ std::vector<FileTime> modificationTimesOf(const NSFileManager& files,
   return times;
 }
 
-std::vector<LiveFileComparison> compareWithLiveFiles(const NSFileManager& files,
-                                                     const std::string& entry) {
+std::vector<LiveFileComparison> compareWithLiveFiles(
+    const NSFileManager& files, const std::string& entry,
+    const std::vector<const LiveFile*>& liveFiles) {
   std::vector<LiveFileComparison> comparisons;
-  for (const LiveFile* file : kLiveFiles) {
+  for (const LiveFile* file : liveFiles) {
     LiveFileComparison result{file, CopyComparison::kAbsent, {}};
     const std::string copy = copyPath(entryPath(entry), *file);
     const std::string live(file->livePath);

@@ -8,6 +8,7 @@
 #include "device/file_time.h"
 #include "device/status.h"
 #include "platform/ns_file_manager.h"
+#include "store/handset_generation.h"
 #include "store/store_paths.h"
 
 namespace velmora {
@@ -26,7 +27,7 @@ struct BackupDetails {
   Status status;
   // The entry's own modification time (a folder's changes when a copy is added to it).
   FileTime modificationTime;
-  // The live files whose copies the backup holds, in restore order.
+  // The live files of any generation whose copies the backup holds, in restore order.
   std::vector<HeldCopy> copies;
 };
 BackupDetails describeBackup(const NSFileManager& files, const std::string& entry);
@@ -46,10 +47,11 @@ struct LiveFileComparison {
   // Why the two could not be compared (a live file that cannot be read, say).
   Status status;
 };
-// For each live file: the backup's copy byte for byte against it (a missing live file
-// differs from a present copy).
-std::vector<LiveFileComparison> compareWithLiveFiles(const NSFileManager& files,
-                                                     const std::string& entry);
+// For each of the handset's live files: the backup's copy byte for byte against it (a missing
+// live file differs from a present copy).
+std::vector<LiveFileComparison> compareWithLiveFiles(
+    const NSFileManager& files, const std::string& entry,
+    const std::vector<const LiveFile*>& liveFiles = classicHandset().liveFiles());
 
 struct DatedEntry {
   std::string entry;

@@ -2,23 +2,16 @@
 
 namespace velmora {
 
-namespace {
-
-constexpr std::array<const LiveFile*, 1> kHomeScreenFiles{&kLayoutFile};
-constexpr std::array<const LiveFile*, 1> kStacksFiles{&kStackFile};
-
-}  // namespace
-
-std::span<const LiveFile* const> liveFilesOf(BackupKind kind) {
+std::vector<const LiveFile*> liveFilesOf(BackupKind kind, const HandsetGeneration& handset) {
   switch (kind) {
     case BackupKind::HomeScreen:
-      return kHomeScreenFiles;
+      return handset.homeScreenFiles;
     case BackupKind::Stacks:
-      return kStacksFiles;
+      return handset.stackFiles;
     case BackupKind::All:
       break;
   }
-  return kLiveFiles;
+  return handset.liveFiles();
 }
 
 }  // namespace velmora

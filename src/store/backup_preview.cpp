@@ -1,5 +1,6 @@
 #include "store/backup_preview.h"
 
+#include "layout/layout_duplicates.h"
 #include "store/backup_names.h"
 #include "store/store_paths.h"
 
@@ -14,20 +15,34 @@ void addPart(std::vector<std::string>& parts, size_t n, std::string_view text) {
 
 }  // namespace
 
-BackupPreview previewBackup(const NSFileManager& files, std::string_view entry) {
+BackupPreview previewBackup(const NSFileManager& files, std::string_view entry,
+                            const HandsetGeneration& handset) {
   BackupPreview preview;
   preview.entry = std::string(entry);
   if (isSingleEntry(entry)) {
     const std::string folder = entryPath(entry);
-    preview.layout = readLayoutAtPath(files, copyPath(folder, kLayoutFile));
+    preview.layout = readLayoutAtPath(files, copyPath(folder, kIconStateFile));
+    if (preview.layout.state == LayoutState::kAbsent) {
+      preview.layout = readLayoutAtPath(files, copyPath(folder, kLayoutFile));
+    } else {
+      preview.layoutFile = &kIconStateFile;
+      for (const LiveFile* file : currentHandset().homeScreenFiles) {
+        if (file == &kIconStateFile) continue;
+        auto check = checkPropertyListAtPath(files, copyPath(folder, *file));
+        if (check.state != PropertyListState::kAbsent) {
+          preview.otherCopies.emplace_back(file, std::move(check));
+        }
+      }
+    }
     preview.stackEntries = checkPropertyListAtPath(files, copyPath(folder, kStackFile));
+    if (preview.layout.recognised()) preview.reset = layoutResetReason(preview.layout.layout);
   } else {
     // Only a folder directly in the backup root is a backup.
     const std::string why = "\"" + preview.entry + "\" is not a backup folder name";
     preview.layout = {LayoutState::kUnreadable, why, {}};
     preview.stackEntries = {PropertyListState::kUnreadable, why, 0};
   }
-  preview.liveLayout = readLayoutAtPath(files, std::string(kLayoutFile.livePath));
+  preview.liveLayout = readLayoutAtPath(files, std::string(handset.layoutFile->livePath));
   preview.installed = scanInstalledApps(files);
   preview.notInstalled = appsNotInstalled(preview.layout.layout, preview.installed);
   if (preview.layout.recognised() && preview.liveLayout.recognised()) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "layout/installed_apps.h"
@@ -10,6 +11,7 @@
 #include "layout/layout_reader.h"
 #include "layout/property_list.h"
 #include "platform/ns_file_manager.h"
+#include "store/handset_generation.h"
 
 namespace velmora {
 
@@ -19,9 +21,14 @@ namespace velmora {
 // manager; a damaged or missing file is part of the answer, never a failure.
 struct BackupPreview {
   std::string entry;
-  // The backup's copies.
+  // The backup's copies: the layout out of the copy that holds it (IconState.plist when the
+  // backup has one), and the other home-screen copies a current handset's backup holds.
+  const LiveFile* layoutFile = &kLayoutFile;
   LayoutReading layout;
+  std::vector<std::pair<const LiveFile*, PropertyListCheck>> otherCopies;
   PropertyListCheck stackEntries;
+  // Why the home screen would throw the backup's layout away, when it would.
+  std::optional<std::string> reset;
   LayoutReading liveLayout;
   InstalledApps installed;
   // The apps the backup's layout places that are not installed; nullopt when the installed
@@ -31,8 +38,9 @@ struct BackupPreview {
   std::optional<LayoutComparison> comparison;
 };
 
-// For a backup folder name ("Before theme.vlmr").
-BackupPreview previewBackup(const NSFileManager& files, std::string_view entry);
+// For a backup folder name ("Before theme.vlmr"), against the live layout of the handset.
+BackupPreview previewBackup(const NSFileManager& files, std::string_view entry,
+                            const HandsetGeneration& handset = classicHandset());
 
 // One line for a person: "5 apps in other places, 1 only in this backup, 2 not installed".
 std::string differenceLine(const BackupPreview& preview);

@@ -6,6 +6,9 @@ namespace {
 
 nlohmann::json entryJson(const LayoutEntry& entry) {
   if (const auto* app = std::get_if<std::string>(&entry)) return *app;
+  if (const auto* tile = std::get_if<LayoutTile>(&entry)) {
+    return {{"tile", tileKindText(tile->kind)}, {"name", tile->name}};
+  }
   const auto& folder = std::get<LayoutFolder>(entry);
   nlohmann::json apps = nlohmann::json::array();
   for (const auto& page : folder.pages) {
@@ -36,6 +39,13 @@ nlohmann::json layoutJson(const BackupPreview& preview) {
                          {"pages", std::move(pages)},
                          {"notInstalled", notInstalledJson(preview)}};
   if (!preview.layout.recognised()) json["reason"] = preview.layout.verdict();
+  if (preview.reset) json["reset"] = *preview.reset;
+  if (preview.layoutFile == &kIconStateFile) {
+    nlohmann::json files = {kIconStateFile.fileName};
+    for (const auto& [file, check] : preview.otherCopies) files.push_back(file->fileName);
+    json["generation"] = currentHandset().name;
+    json["files"] = std::move(files);
+  }
   return json;
 }
 

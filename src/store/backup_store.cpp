@@ -29,9 +29,12 @@ BackupStore::BackupStore(const StoreOptions& options)
     : files_(options.fileSystem),
       clock_(options.clock),
       commandRunner_(options.commandRunner),
-      restartCommand_(options.restartCommand),
+      handset_(options.handset),
+      restartCommand_(options.restartCommand.value_or(std::string(handset_.defaultRestartCommand))),
       lockWait_(options.lockWait),
-      workIds_(std::random_device{}() ^ (std::uint64_t{std::random_device{}()} << 32)) {}
+      workIds_(std::random_device{}() ^ (std::uint64_t{std::random_device{}()} << 32)),
+      settle_(options.settle),
+      homeScreenRunning_(options.homeScreenRunning) {}
 
 Status BackupStore::logFailure(std::string_view operation, const Status& status) const {
   if (!status.ok()) NSLog(std::string(operation) + " failed: " + status.message());
@@ -118,6 +121,14 @@ RestartResult BackupStore::restartHomeScreen() {
     if (result.exitStatus != 0) {
       NSLog("Restart command \"" + restartCommand_ + "\" exited with status " +
             std::to_string(result.exitStatus));
+    }
+    // The shell's "not found"; a handset without a jailbreak's tools has no killall.
+    if (result.exitStatus == 127 && restartCommand_.starts_with("killall")) {
+      result.status = logFailure(
+          "Restarting the home screen",
+          Status::NotFound("run \"" + restartCommand_ + "\"",
+                           "killall was not found on the handset; is a jailbreak's toolset "
+                           "installed?"));
     }
   }
   NSLog("Killing SpringBoard");

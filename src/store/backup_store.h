@@ -15,22 +15,29 @@
 #include "platform/ns_file_manager.h"
 #include "store/backup_kind.h"
 #include "store/backup_names.h"
+#include "store/handset_generation.h"
 #include "store/store_paths.h"
 
 namespace velmora {
 
 struct RestoreJournal;
 
-inline constexpr const char* kDefaultRestartCommand = "killall SpringBoard";
-
 // What a store is built from. The file system, clock and command runner must outlive it.
 struct StoreOptions {
   FileSystem& fileSystem;
   const Clock& clock;
   CommandRunner& commandRunner;
-  std::string restartCommand = kDefaultRestartCommand;
+  // The handset's live files, read from the device once per run.
+  HandsetGeneration handset = classicHandset();
+  // The handset's own default when none is given.
+  std::optional<std::string> restartCommand{};
   // How long a change waits for another process's lock before it reports the device busy.
   std::chrono::milliseconds lockWait{2000};
+  // How long a restore waits, after the restart, for the home screen to be back and the live
+  // files to settle before it reads them again; none checks nothing after the restart.
+  std::optional<std::chrono::milliseconds> settle{};
+  // Whether the home screen runs; empty, or none from it, when the device cannot tell.
+  std::function<std::optional<bool>()> homeScreenRunning{};
 };
 
 // The backup root read afresh: its backup folder names, extension included, in the order the
@@ -68,6 +75,15 @@ struct CreateBackupResult {
   std::vector<CopyOutcome> copies;
 };
 
+// Why a home-screen backup cannot be made: neither generation's layout file is there.
+std::string noLayoutFileReason();
+
+struct RestoreOptions {
+  // Restores a backup of the other generation, or one whose layout the home screen would
+  // reset, all the same.
+  bool force = false;
+};
+
 struct RestoreBackupResult {
   // OK when every copy the backup holds is in place. A failure before the first replacement
   // changed nothing; one after it was rolled back from the safety folder, and says so, or
@@ -76,6 +92,8 @@ struct RestoreBackupResult {
   Status status;
   // True only when the live files are now the backup's: the home screen may be restarted.
   bool replaced = false;
+  // Refused for the backup's generation or layout; forcing would restore it.
+  bool refusedUnlessForced = false;
   // The safety folder that holds the replaced live files; empty when none was kept.
   std::string safetyFolderPath;
   std::vector<const LiveFile*> replacedFiles;
@@ -86,6 +104,25 @@ struct RestartResult {
   Status status;
   int exitStatus = -1;
   bool succeeded() const { return status.ok() && exitStatus == 0; }
+};
+
+// What the live files were once the home screen was back after a restore's restart.
+enum class RestoreHold {
+  kNotChecked,
+  // The restored copies are what the home screen runs on.
+  kHeld,
+  // The home screen saved its own layout as it stopped, over the restored one.
+  kWrittenOver,
+  // It was not running again when the wait ended.
+  kNotBack,
+};
+
+struct RestoreCheckResult {
+  RestoreHold hold = RestoreHold::kNotChecked;
+  // The restored files that no longer match the backup's copies.
+  std::vector<const LiveFile*> writtenOver;
+  // What went wrong and what to do, for a person; empty unless it did not hold.
+  std::string message;
 };
 
 struct PruneResult {
@@ -127,6 +164,7 @@ class BackupStore final {
 
   const NSFileManager& fileManager() const { return files_; }
   const std::string& restartCommand() const { return restartCommand_; }
+  const HandsetGeneration& handset() const { return handset_; }
 
   // Makes the backup root with any missing parents when nothing is there; true when it had
   // to ("Created Velmora Directory" is logged only when it was made).
@@ -159,7 +197,9 @@ class BackupStore final {
                                   const CreatePolicy& policy = {});
   // Saves the live files the backup at `entry` replaces into a new safety folder, then puts
   // its copies in place.
-  RestoreBackupResult restoreBackup(const std::string& entry);
+  // Refuses, unless forced, a backup made on the other generation of handset and a layout
+  // the home screen would throw away.
+  RestoreBackupResult restoreBackup(const std::string& entry, const RestoreOptions& options = {});
   // Gives the backup the name `newName`; a taken name moves nothing.
   Status renameBackup(const std::string& entry, const std::string& newName,
                       NamePolicy policy = NamePolicy::kScreen);
@@ -170,6 +210,14 @@ class BackupStore final {
   PruneResult pruneSafetyBackups(size_t keep, bool dryRun);
   // Runs the restart command, logs its output, then logs "Killing SpringBoard".
   RestartResult restartHomeScreen();
+  // After a restart that exited 0: waits for the home screen and the live files to settle,
+  // then compares the files the restore replaced with the backup's copies, and logs which.
+  RestoreCheckResult checkRestoreHeld(const std::string& entry,
+                                      const RestoreBackupResult& restored);
+  // The last check, with the backup it was about, for a caller that shows it later.
+  const std::optional<std::pair<std::string, RestoreCheckResult>>& lastRestoreCheck() const {
+    return lastRestoreCheck_;
+  }
 
   // The files the listed backup holds, whatever they are, in the folder's order. A backup
   // that holds anything but regular files is refused: a copy of it would not be whole.
@@ -203,7 +251,9 @@ class BackupStore final {
                              const BackupFileWriter& write);
   Status mergeIntoBackup(const std::string& folderPath, BackupKind kind,
                          std::vector<CopyOutcome>& copies);
-  RestoreBackupResult restoreBackupLocked(const std::string& entry);
+  RestoreBackupResult restoreBackupLocked(const std::string& entry, const RestoreOptions& options);
+  // Why the home screen should not be given the backup's copies, when it should not.
+  Status checkRestorable(const std::string& folder, const std::vector<const LiveFile*>& held) const;
   StatusOr<std::string> saveIntoSafetyFolder(const std::vector<const LiveFile*>& files);
   Status rollBack(const RestoreJournal& journal);
   // Takes a folder out of the listing in one step, then removes it. Fails with nothing
@@ -220,9 +270,13 @@ class BackupStore final {
   NSFileManager files_;
   const Clock& clock_;
   CommandRunner& commandRunner_;
+  HandsetGeneration handset_;
   std::string restartCommand_;
   std::chrono::milliseconds lockWait_;
   std::mt19937_64 workIds_;
+  std::optional<std::chrono::milliseconds> settle_;
+  std::function<std::optional<bool>()> homeScreenRunning_;
+  std::optional<std::pair<std::string, RestoreCheckResult>> lastRestoreCheck_;
   // Set while a SingleRootRead lives; the backups kept for the next listing, until then.
   bool sharingRootRead_ = false;
   mutable std::optional<std::vector<std::string>> sharedEntries_;

@@ -33,6 +33,11 @@ StatusOr<bool> liveFileExists(const NSFileManager& files, const LiveFile& file) 
 
 }  // namespace
 
+std::string noLayoutFileReason() {
+  return "there is no layout file at " + std::string(kIconStateFile.livePath) + " or " +
+         std::string(kLayoutFile.livePath);
+}
+
 CreateBackupResult BackupStore::createBackup(BackupKind kind,
                                              const std::optional<std::string>& typedName,
                                              const CreatePolicy& policy) {
@@ -103,10 +108,10 @@ Status BackupStore::buildNewBackup(const std::string& folderPath, BackupKind kin
     return status;
   };
   bool copiedAny = false;
-  for (const LiveFile* file : liveFilesOf(kind)) {
+  for (const LiveFile* file : liveFilesOf(kind, handset_)) {
     const auto exists = liveFileExists(files_, *file);
     if (!exists.ok()) return fail(exists.status());
-    if (!*exists && !policy.requireEveryLiveFile) {
+    if (!*exists && (!policy.requireEveryLiveFile || file->optional)) {
       copies.push_back({file, CopyResult::kNoLiveFile});
       continue;
     }
@@ -116,8 +121,9 @@ Status BackupStore::buildNewBackup(const std::string& folderPath, BackupKind kin
     copiedAny = true;
   }
   if (!copiedAny) {
-    return fail(
-        Status::NotFound("back up to " + shown(folderPath), "there is no live file to copy"));
+    return fail(Status::NotFound(
+        "back up to " + shown(folderPath),
+        kind == BackupKind::HomeScreen ? noLayoutFileReason() : "there is no live file to copy"));
   }
   if (Status synced = files_.syncDirectoryAtPath(partial); !synced.ok()) return fail(synced);
   if (Status placed = files_.moveItemAtPath(partial, folderPath); !placed.ok()) {
@@ -146,7 +152,7 @@ Status BackupStore::mergeIntoBackup(const std::string& folderPath, BackupKind ki
     if (!added.empty() && undone.ok()) undone = files_.syncDirectoryAtPath(folderPath);
     return undone.ok() ? status : mayHaveHappened("merge", status, undone);
   };
-  for (const LiveFile* file : liveFilesOf(kind)) {
+  for (const LiveFile* file : liveFilesOf(kind, handset_)) {
     const std::string destination = copyPath(folderPath, *file);
     const auto there = files_.attributesOfItemAtPath(destination);
     if (there.ok()) {

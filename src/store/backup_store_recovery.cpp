@@ -29,7 +29,7 @@ RecoveryResult BackupStore::recoverInterruptedWork() {
   for (const std::string& name : *names) {
     if (isWorkName(name)) removeLeftover(entryPath(name), result);
   }
-  for (const LiveFile* file : kLiveFiles) {
+  for (const LiveFile* file : everyLiveFile()) {
     const std::string temporary = restoringPath(*file);
     if (files_.fileExistsAtPath(temporary)) removeLeftover(temporary, result);
   }
@@ -41,7 +41,7 @@ bool BackupStore::hasInterruptedWork(const StatusOr<std::vector<std::string>>& n
   for (const std::string& name : *names) {
     if (isWorkName(name) || isRestoreJournalName(name)) return true;
   }
-  for (const LiveFile* file : kLiveFiles) {
+  for (const LiveFile* file : everyLiveFile()) {
     if (!files_.attributesOfItemAtPath(restoringPath(*file)).status().isNotFound()) return true;
   }
   return false;

@@ -1,3 +1,5 @@
+#include "layout/layout_duplicates.h"
+#include "layout/layout_reader.h"
 #include "platform/ns_log.h"
 #include "platform/ns_string.h"
 #include "store/backup_store.h"
@@ -17,19 +19,21 @@ const std::string kPreferences(kPreferencesPath);
 
 }  // namespace
 
-RestoreBackupResult BackupStore::restoreBackup(const std::string& entry) {
+RestoreBackupResult BackupStore::restoreBackup(const std::string& entry,
+                                               const RestoreOptions& options) {
   RestoreBackupResult result;
   auto held = lock();
   if (!held.ok()) {
     result.status = logFailure("Restore", held.status());
     return result;
   }
-  result = restoreBackupLocked(entry);
+  result = restoreBackupLocked(entry, options);
   logFailure("Restore", result.status).ignore();
   return result;
 }
 
-RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry) {
+RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry,
+                                                     const RestoreOptions& options) {
   RestoreBackupResult result;
   const std::string folder = entryPath(entry);
   const std::string what = "restore from " + shown(folder);
@@ -49,7 +53,8 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry) {
   // copy that is really absent is left out), and what each live file is now.
   RestoreJournal journal;
   journal.backupFolderPath = folder;
-  for (const LiveFile* file : kLiveFiles) {
+  std::vector<const LiveFile*> held;
+  for (const LiveFile* file : everyLiveFile()) {
     Status readable = files_.checkReadableFileAtPath(copyPath(folder, *file));
     if (readable.isNotFound()) continue;
     if (!readable.ok()) {
@@ -57,10 +62,18 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry) {
       return result;
     }
     journal.entries.push_back({file, false, {}});
+    held.push_back(file);
   }
   if (journal.entries.empty()) {
     result.status = Status::InvalidArgument(what, "the backup holds no copy of a live file");
     return result;
+  }
+  if (!options.force) {
+    if (Status restorable = checkRestorable(folder, held); !restorable.ok()) {
+      result.status = restorable;
+      result.refusedUnlessForced = true;
+      return result;
+    }
   }
   NSLog("Backing Up Current Settings");
   const auto preferences = files_.attributesOfItemAtPath(kPreferences);
@@ -155,6 +168,25 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry) {
   result.replaced = true;
   result.safetyFolderPath = journal.safetyFolderPath;
   return result;
+}
+
+Status BackupStore::checkRestorable(const std::string& folder,
+                                    const std::vector<const LiveFile*>& held) const {
+  const std::string what = "restore from " + shown(folder);
+  const auto made = generationOfCopies(held);
+  if (!made) return Status::OK();
+  const HandsetGeneration& backup = handsetGeneration(*made);
+  if (backup.generation != handset_.generation) {
+    return Status::InvalidArgument(
+        what, "this backup was made on a handset that keeps its layout in " +
+                  std::string(backup.layoutFile->fileName) + "; this one keeps it in " +
+                  std::string(handset_.layoutFile->fileName));
+  }
+  const LayoutReading layout = readLayoutAtPath(files_, copyPath(folder, *backup.layoutFile));
+  if (const auto reset = layoutResetReason(layout.layout); reset) {
+    return Status::InvalidArgument(what, *reset);
+  }
+  return Status::OK();
 }
 
 StatusOr<std::string> BackupStore::saveIntoSafetyFolder(const std::vector<const LiveFile*>& files) {

@@ -14,7 +14,7 @@ constexpr std::string_view kSaved = "saved";
 constexpr std::string_view kAbsent = "absent";
 
 const LiveFile* liveFileAt(std::string_view path) {
-  for (const LiveFile* file : kLiveFiles) {
+  for (const LiveFile* file : everyLiveFile()) {
     if (file->livePath == path) return file;
   }
   return nullptr;

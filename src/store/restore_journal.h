@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "device/file_system.h"
-#include "store/store_paths.h"
+#include "store/handset_generation.h"
 
 namespace velmora {
 

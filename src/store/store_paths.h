@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,13 +18,15 @@ inline constexpr std::string_view kPreferencesPath = "/var/mobile/Library/Prefer
 inline constexpr std::string_view kBackupExtension = "vlmr";
 inline constexpr std::string_view kSafetyBackupPrefix = "BACKUP_";
 
-// One of the two live files a backup copies and a restore replaces.
+// One of the live files a backup copies and a restore replaces.
 struct LiveFile {
   std::string_view livePath;
   // Its name inside a backup folder.
   std::string_view fileName;
   // Logged when a restore replaces it.
   std::string_view replacingLogLine;
+  // A backup of its kind is whole without it: the home screen makes it only at times.
+  bool optional = false;
 };
 
 inline constexpr LiveFile kLayoutFile{
@@ -38,8 +39,18 @@ inline constexpr LiveFile kStackFile{
     "com.quillfen.stack.entries.plist",
     "Replacing Stack Entries",
 };
-// Both, in restore order.
-inline constexpr std::array<const LiveFile*, 2> kLiveFiles{&kLayoutFile, &kStackFile};
+// Where a current handset's home screen keeps its layout, and the one it is moving to.
+inline constexpr LiveFile kIconStateFile{
+    "/var/mobile/Library/SpringBoard/IconState.plist",
+    "IconState.plist",
+    "Replacing Icon State",
+};
+inline constexpr LiveFile kDesiredIconStateFile{
+    "/var/mobile/Library/SpringBoard/DesiredIconState.plist",
+    "DesiredIconState.plist",
+    "Replacing Desired Icon State",
+    true,
+};
 
 // "/var/mobile/Library/Velmora/<entry>": a listed backup folder.
 std::string entryPath(std::string_view entry);

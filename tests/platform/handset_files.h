@@ -11,6 +11,10 @@ inline constexpr const char* kLayout =
 inline constexpr const char* kStack =
     "/var/mobile/Library/Preferences/com.quillfen.stack.entries.plist";
 inline constexpr const char* kRoot = "/var/mobile/Library/Velmora";
+// A current handset's layout files.
+inline constexpr const char* kIconState = "/var/mobile/Library/SpringBoard/IconState.plist";
+inline constexpr const char* kDesiredIconState =
+    "/var/mobile/Library/SpringBoard/DesiredIconState.plist";
 // The live files' names inside a backup folder.
 inline constexpr const char* kLayoutName = "com.apple.springboard.plist";
 inline constexpr const char* kStackName = "com.quillfen.stack.entries.plist";

@@ -35,6 +35,11 @@ inline std::string layoutXml(const std::string& iconState) {
   return xmlPlist("<dict><key>iconState</key><dict>" + iconState + "</dict></dict>");
 }
 
+// A current handset's IconState.plist: the layout's keys at the top level.
+inline std::string iconStateXml(const std::string& body) {
+  return xmlPlist("<dict>" + body + "</dict>");
+}
+
 inline std::string stringArray(const std::vector<std::string>& strings) {
   std::string array = "<array>";
   for (const std::string& text : strings) array += "<string>" + text + "</string>";

@@ -28,7 +28,7 @@ class SshCommandRunner final : public CommandRunner {
     if (connection_->isLost()) return Status::IOError(what, connection_->lostReason());
     Channel channel(ssh_channel_new(connection_->session()));
     if (!channel || ssh_channel_open_session(channel.get()) != SSH_OK ||
-        ssh_channel_request_exec(channel.get(), command.c_str()) != SSH_OK ||
+        ssh_channel_request_exec(channel.get(), withToolsetPath(command).c_str()) != SSH_OK ||
         ssh_channel_send_eof(channel.get()) != SSH_OK) {
       return failed(what);
     }
@@ -69,6 +69,13 @@ class SshCommandRunner final : public CommandRunner {
 };
 
 }  // namespace
+
+std::string withToolsetPath(const std::string& command, std::span<const std::string_view> folders) {
+  // The folders are ours and hold no quote; the command follows as the user wrote it.
+  std::string line = "for d in";
+  for (const std::string_view folder : folders) line += " '" + std::string(folder) + "'";
+  return line + "; do [ -d \"$d\" ] && PATH=\"$PATH:$d\"; done; export PATH; " + command;
+}
 
 std::shared_ptr<CommandRunner> makeSshCommandRunner(std::shared_ptr<SshConnection> connection) {
   return std::make_shared<SshCommandRunner>(std::move(connection));
