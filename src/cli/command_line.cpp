@@ -16,6 +16,7 @@
 #include "cli/demo_device.h"
 #include "cli/live_files_panel.h"
 #include "cli/preview_panel.h"
+#include "cli/screen_panel.h"
 #include "cli/script_runner.h"
 #include "cli/simulated_home_screen.h"
 #include "cli/simulated_restart.h"
@@ -188,8 +189,7 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   // command of their own.
   std::unique_ptr<SupervisedProcess> homeScreen;
   if (device.sample) {
-    homeScreen =
-        startSimulatedHomeScreen(opened->root, std::string(handset.layoutFile->livePath));
+    homeScreen = startSimulatedHomeScreen(opened->root, std::string(handset.layoutFile->livePath));
   }
   SimulatedRestart simulated(systemClock(), homeScreen.get());
   const bool simulate = device.sample && !options.restartCommand;
@@ -246,8 +246,8 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
     if (!connected) panel["files"] = nlohmann::json::array();
     panel["device"] = {
         {"name", opened->device.name}, {"local", opened->device.local}, {"connected", connected}};
-    auto preview = restorePreviewPanel(store.fileManager(), store.handset(),
-                                       UIApplication::sharedApplication());
+    const UIApplication& application = UIApplication::sharedApplication();
+    auto preview = restorePreviewPanel(store.fileManager(), store.handset(), application);
     if (connected) {
       const auto selected = preview
                                 ? std::optional<std::string>((*preview)["name"].get<std::string>())
@@ -260,6 +260,7 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
       }
     }
     if (preview) panel["preview"] = std::move(*preview);
+    panel.update(screenPanel(store.fileManager(), application));
     return panel;
   };
   BackupRootWatch backups(*device.fileSystem);

@@ -21,7 +21,7 @@ nlohmann::json liveFilesPanel(const NSFileManager& fileManager, const HandsetGen
   nlohmann::json panel = {{"generation", handset.name}, {"files", files}};
   if (simulatedRestart) {
     panel["restart"] = {
-        {"text", "Home screen restarted"},
+        {"text", "Home screen restart simulated"},
         {"time", NSDate(*simulatedRestart).dateWithCalendarFormat("%H:%M:%S").description()}};
   }
   return panel;

@@ -17,7 +17,8 @@ namespace velmora {
 //    "files": [{"name": "com.apple.springboard.plist", "path": "/var/...", "exists": true,
 //               "size": 1234, "modified": "..."}, ...]}
 // Main thread.
-// With a simulated restart, "restart": {"text": "Home screen restarted", "time": "..."} too.
+// With a simulated restart, "restart": {"text": "Home screen restart simulated",
+// "time": "..."} too.
 // After a restore was checked, "restored": {"text": "Restored NAME; ...", "held": BOOL}, the
 // text saying what undid it and what to do when it did not hold.
 nlohmann::json restoreCheckPanel(const std::string& entry, const RestoreCheckResult& check);

@@ -7,7 +7,7 @@ namespace velmora {
 StatusOr<CommandOutcome> SimulatedRestart::run(const std::string& command) {
   lastRestart_ = clock_.now();
   if (homeScreen_) homeScreen_->signal(command == "killall -9 SpringBoard" ? SIGKILL : SIGTERM);
-  return CommandOutcome{0, ""};
+  return CommandOutcome{.exitStatus = 0, .output = "", .simulated = true};
 }
 
 }  // namespace velmora

@@ -12,6 +12,8 @@ namespace velmora {
 struct CommandOutcome {
   int exitStatus = -1;
   std::string output;
+  // Nothing was run: a stand-in only said it would have (the sample device's restart).
+  bool simulated = false;
 };
 
 // Runs a shell command on the device and waits for it. An error status means the command

@@ -35,6 +35,13 @@ class [[nodiscard]] Status final {
   static Status InvalidArgument(std::string_view what, std::string_view why) {
     return Status(Code::kInvalidArgument, what, why);
   }
+  // A refusal whose reason says it all, read as a sentence on its own.
+  static Status InvalidArgument(std::string_view reason) {
+    Status status;
+    status.code_ = Code::kInvalidArgument;
+    status.message_ = reason;
+    return status;
+  }
   static Status Busy(std::string_view what, std::string_view why) {
     return Status(Code::kBusy, what, why);
   }

@@ -167,7 +167,14 @@ void RootViewController::commitEditingStyle(UITableView&, int32_t editingStyle,
                                             const NSIndexPath& path) {
   if (editingStyle != UITableViewCellEditingStyleDelete) return;
   const auto row = static_cast<size_t>(path.row());
-  if (row < fileList_.size()) store_.deleteBackup(fileList_[row]).ignore();
+  if (row < fileList_.size()) {
+    const Status deleted = store_.deleteBackup(fileList_[row]);
+    if (deleted.ok()) {
+      report(deletedText(fileList_[row]), false);
+    } else {
+      reportFailure("Delete", deleted);
+    }
+  }
   if (tableView_) tableView_->deleteRowsAtIndexPaths({path}, UITableViewRowAnimationRight);
   updateArray();
   setNormalModeButtons(UIBarButtonItemStylePlain, Side::left);

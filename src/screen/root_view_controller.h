@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/action_result.h"
 #include "store/backup_store.h"
 #include "toolkit/ui_action_sheet.h"
 #include "toolkit/ui_alert_view.h"
@@ -45,6 +46,8 @@ class RootViewController final : public UIViewController,
   const std::vector<std::string>& fileList() const { return fileList_; }
   const std::string& backupPath() const { return backupPath_; }
   const std::string& fullPath() const { return fullPath_; }
+  // What the last backup, restore, rename or delete did; none before the first.
+  const std::optional<ActionResult>& lastResult() const { return lastResult_; }
 
   // Re-reads the backup root into fileList and reloads the table.
   void updateArray();
@@ -96,6 +99,9 @@ class RootViewController final : public UIViewController,
   void showRestoreConfirmation();
   // The text of the prompt's field, or none when the field is gone.
   std::optional<std::string> typedName() const;
+  void createBackup(BackupKind kind, const std::optional<std::string>& typedName);
+  void report(std::string text, bool failed);
+  void reportFailure(std::string_view operation, const Status& status);
 
   BackupStore& store_;
   std::shared_ptr<UITableView> tableView_;
@@ -107,6 +113,7 @@ class RootViewController final : public UIViewController,
   // Not owned: the prompt on screen owns its field.
   std::weak_ptr<UITextField> newFileName_;
   int8_t rename_ = 0;
+  std::optional<ActionResult> lastResult_;
 };
 
 }  // namespace velmora

@@ -79,6 +79,25 @@ void RootViewController::showRestoreConfirmation() {
   alert->show();
 }
 
+void RootViewController::report(std::string text, bool failed) {
+  const uint64_t serial = lastResult_ ? lastResult_->serial + 1 : 1;
+  lastResult_ = ActionResult{std::move(text), failed, serial};
+}
+
+void RootViewController::reportFailure(std::string_view operation, const Status& status) {
+  report(failureLine(operation, status), true);
+}
+
+void RootViewController::createBackup(BackupKind kind, const std::optional<std::string>& name) {
+  const CreateBackupResult created = store_.createBackup(kind, name);
+  if (created.status.ok()) {
+    report(backedUpText(created), false);
+  } else {
+    reportFailure("Backup", created.status);
+  }
+  updateArray();
+}
+
 std::optional<std::string> RootViewController::typedName() const {
   if (auto field = newFileName_.lock()) return field->text();
   return std::nullopt;
@@ -117,8 +136,12 @@ void RootViewController::clickedButtonAtIndex(UIAlertView& alertView, int button
     updateArray();
     if (tableView_) tableView_->reloadData();
     // A restore that failed put the old files back: the home screen keeps them running.
-    if (restored.replaced && store_.restartHomeScreen().succeeded()) {
-      store_.checkRestoreHeld(selectedEntry_, restored);
+    if (restored.replaced) {
+      const RestartResult restart = store_.restartHomeScreen();
+      if (restart.succeeded()) store_.checkRestoreHeld(selectedEntry_, restored);
+      report(restoredText(selectedEntry_, restored, restart), false);
+    } else {
+      reportFailure("Restore", restored.status);
     }
   }
   for (const auto& flow : kBackupFlows) {
@@ -126,21 +149,30 @@ void RootViewController::clickedButtonAtIndex(UIAlertView& alertView, int button
     if (buttonIndex == 0) {
       showNamePrompt(flow.promptTitle, kNamePromptMessage, "Done");
     } else if (buttonIndex == 1) {
-      store_.createBackup(flow.kind, std::nullopt);
-      updateArray();
+      createBackup(flow.kind, std::nullopt);
     }
   }
   for (const auto& flow : kBackupFlows) {
     if (alertView.title() != flow.promptTitle) continue;
     if (buttonIndex == 0) {
-      if (const auto name = typedName()) store_.createBackup(flow.kind, *name);
-      updateArray();
+      if (const auto name = typedName()) {
+        createBackup(flow.kind, *name);
+      } else {
+        updateArray();
+      }
     } else if (buttonIndex == 1) {
       NSLog("Canceled Name File");
     }
   }
   if (alertView.title() == kRenameTitle && buttonIndex == 0) {
-    if (const auto name = typedName()) store_.renameBackup(selectedEntry_, *name).ignore();
+    if (const auto name = typedName()) {
+      const Status renamed = store_.renameBackup(selectedEntry_, *name);
+      if (renamed.ok()) {
+        report(renamedText(selectedEntry_, *name), false);
+      } else {
+        reportFailure("Rename", renamed);
+      }
+    }
     updateArray();
   }
 }

@@ -80,7 +80,7 @@ std::string backupNameProblem(std::string_view name, NamePolicy policy) {
 Status checkBackupName(std::string_view name, NamePolicy policy) {
   const std::string problem = backupNameProblem(name, policy);
   if (problem.empty()) return Status::OK();
-  return Status::InvalidArgument("use that name", problem);
+  return Status::InvalidArgument(problem);
 }
 
 bool isSingleEntry(std::string_view entry) {

@@ -36,8 +36,12 @@ BackupStore::BackupStore(const StoreOptions& options)
       settle_(options.settle),
       homeScreenRunning_(options.homeScreenRunning) {}
 
+std::string failureLine(std::string_view operation, const Status& status) {
+  return std::string(operation) + " failed: " + status.message();
+}
+
 Status BackupStore::logFailure(std::string_view operation, const Status& status) const {
-  if (!status.ok()) NSLog(std::string(operation) + " failed: " + status.message());
+  if (!status.ok()) NSLog(failureLine(operation, status));
   return status;
 }
 
@@ -115,6 +119,7 @@ RestartResult BackupStore::restartHomeScreen() {
     result.status = logFailure("Restarting the home screen", outcome.status());
   } else {
     result.exitStatus = outcome->exitStatus;
+    result.simulated = outcome->simulated;
     for (const std::string& line : outputLines(outcome->output)) {
       NSLog("Restart command: " + line);
     }

@@ -103,6 +103,8 @@ struct RestartResult {
   // An error when the command could not be run.
   Status status;
   int exitStatus = -1;
+  // The restart was only said, not run (the sample device has no home screen).
+  bool simulated = false;
   bool succeeded() const { return status.ok() && exitStatus == 0; }
 };
 
@@ -151,6 +153,9 @@ struct RecoveryResult {
   // A restore whose copies were all in place was made durable and the home screen restarted.
   bool finishedRestore = false;
 };
+
+// The log line of a failed operation: "Backup failed: a backup name cannot hold "/"".
+std::string failureLine(std::string_view operation, const Status& status);
 
 // The backup store: every operation on the backups, for the screen and the command line
 // alike, over one file system, clock and command runner. Each change holds the device's lock

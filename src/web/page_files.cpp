@@ -24,6 +24,7 @@ std::string makeConstantsModule() {
       {"SCREEN_WIDTH", theme::kScreenWidth},   {"SCREEN_HEIGHT", theme::kScreenHeight},
       {"MAX_TEXT_BYTES", page::kMaxTextBytes}, {"MAX_SCROLL", page::kMaxScroll},
       {"TOKEN_HEADER", page::kTokenHeader},    {"BUNDLE_IMAGES", images},
+      {"BAR_BUTTON_FONT_SIZE", theme::bar_button::kFontSize},
   };
   std::string module = "// Made by the server from the constants it shares with the page.\n";
   for (const auto& [name, value] : constants) {

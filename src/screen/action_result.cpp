@@ -1,0 +1,35 @@
+#include "screen/action_result.h"
+
+#include "platform/ns_string.h"
+#include "store/backup_names.h"
+
+namespace velmora {
+
+std::string backedUpText(const CreateBackupResult& created) {
+  const std::string name = backupNameOfEntry(created.entry);
+  return created.merged ? "Added the missing copies to " + name : "Backed up as " + name;
+}
+
+std::string restoredText(std::string_view entry, const RestoreBackupResult& restored,
+                         const RestartResult& restart) {
+  std::string text = "Restored " + backupNameOfEntry(entry);
+  if (!restored.safetyFolderPath.empty()) {
+    text += "; the current files are in " +
+            backupNameOfEntry(lastPathComponent(restored.safetyFolderPath));
+  }
+  if (restart.simulated) return text + "; the home screen restart was simulated";
+  if (restart.succeeded()) return text + "; the home screen restarted";
+  if (!restart.status.ok())
+    return text + "; the home screen did not restart: " + restart.status.message();
+  return text + "; the restart command exited with status " + std::to_string(restart.exitStatus);
+}
+
+std::string renamedText(std::string_view entry, std::string_view newName) {
+  return "Renamed " + backupNameOfEntry(entry) + " to " + std::string(newName);
+}
+
+std::string deletedText(std::string_view entry) {
+  return "Deleted " + backupNameOfEntry(entry);
+}
+
+}  // namespace velmora
