@@ -1,7 +1,7 @@
 // What guards a person's intent on the page: a double-click on a row does not also press
 // the Restore button that comes up over it, Escape cancels a sheet or an alert, Tab walks
 // the screen in reading order, a name cut by its row ends in an ellipsis, a short window
-// gives the handset its whole height, and the notice of a vanished server stays clear of it.
+// scrolls rather than shrinking the handset, and the notice of a vanished server stays clear of it.
 //
 //   node page_guards.mjs VELMORA_BINARY SCREENSHOT_FOLDER
 
@@ -134,14 +134,13 @@ await runTest('page_guards', async ({ shots, atEnd }) => {
     assert.equal(await when.evaluate((element) => element.getClientRects().length), 1);
   }
 
-  // A phone held sideways: the handset takes the whole height, the side panel goes below.
+  // A phone held sideways: the handset stays large enough to read and the page scrolls,
+  // with the side panel beside it.
   await page.setViewportSize({ width: 844, height: 390 });
-  await page.waitForFunction(() => document.getElementById('stage').classList.contains('short'));
+  await page.waitForFunction(() => document.getElementById('stage').scrollHeight > 390);
   const handset = await page.locator('#handset').boundingBox();
   const side = await page.locator('#side').boundingBox();
-  assert.ok(Math.abs(handset.y) < 1 && Math.abs(handset.height - 390) < 2,
-    `the handset fills the height: ${JSON.stringify(handset)}`);
-  assert.ok(side.y >= handset.y + handset.height - 1, 'the side panel lies below the handset');
+  assert.ok(side.x >= handset.x + handset.width - 1, 'the side panel lies beside the handset');
   await shot('sideways-844x390');
 
   // velmora goes away: the notice comes up above the handset, not over it.
