@@ -62,6 +62,15 @@ void VelmoraAppDelegate::applicationContentsDidChange(UIApplication&) {
   }
 }
 
+bool VelmoraAppDelegate::applicationPerformCommand(UIApplication&, const std::string& name) {
+  if (name != "undo" || !navigationController_) return false;
+  auto* screen =
+      dynamic_cast<RootViewController*>(navigationController_->rootViewController().get());
+  if (!screen) return false;
+  screen->undoLastRestore();
+  return true;
+}
+
 void VelmoraAppDelegate::showFirstLaunchWarning() {
   auto alert = std::make_shared<UIAlertView>(kFirstLaunchWarningTitle, kFirstLaunchWarningMessage,
                                              this, "Got it", std::vector<std::string>{});

@@ -40,6 +40,8 @@ class VelmoraAppDelegate final : public NSObject,
   void applicationDidFinishLaunching(UIApplication& application) override;
   // Another program changed the backups: the list is read again.
   void applicationContentsDidChange(UIApplication& application) override;
+  // "undo": the screen undoes the last restore.
+  bool applicationPerformCommand(UIApplication& application, const std::string& name) override;
 
  private:
   void showFirstLaunchWarning();

@@ -88,8 +88,19 @@ int runRestore(const SubcommandContext& context) {
   const std::string& name = context.options.operands[0];
   const auto entry = context.existingEntry(name);
   if (!entry || !restoreAllowed(context, name, *entry)) return 1;
-  const RestoreBackupResult result =
-      context.store.restoreBackup(*entry, {.force = context.options.force});
+  return finishRestore(context, name, *entry,
+                       context.store.restoreBackup(*entry, {.force = context.options.force}));
+}
+
+int runUndo(const SubcommandContext& context) {
+  const UndoResult undone = context.store.undoLastRestore();
+  if (undone.undone.empty()) return context.refuse(std::nullopt, undone.restore.status.message());
+  return finishRestore(context, backupNameOfEntry(undone.safetyEntry), undone.safetyEntry,
+                       undone.restore);
+}
+
+int finishRestore(const SubcommandContext& context, const std::string& name,
+                  const std::string& entry, const RestoreBackupResult& result) {
   if (!result.status.ok()) {
     return context.refuse(name,
                           result.status.message() +
@@ -101,7 +112,7 @@ int runRestore(const SubcommandContext& context) {
   if (context.options.noRestart) return 0;
   const RestartResult restart = context.store.restartHomeScreen();
   if (restart.succeeded()) {
-    const RestoreCheckResult check = context.store.checkRestoreHeld(*entry, result);
+    const RestoreCheckResult check = context.store.checkRestoreHeld(entry, result);
     if (check.hold == RestoreHold::kHeld || check.hold == RestoreHold::kNotChecked) return 0;
     context.warn(name, check.message);
     return kRestoredNotHeld;

@@ -22,7 +22,7 @@ struct SubcommandInfo {
   std::string_view summary;
 };
 
-constexpr std::array<SubcommandInfo, 12> kSubcommands = {{
+constexpr std::array<SubcommandInfo, 13> kSubcommands = {{
     {Subcommand::kList, "list", 0, "list [--long] [--json] [--sort time|name|disk]",
      "Prints the backups one name a line, oldest first; --sort name orders them by name and\n"
      "  --sort disk as the file system lists them (the screen's order). --long adds the\n"
@@ -40,6 +40,11 @@ constexpr std::array<SubcommandInfo, 12> kSubcommands = {{
      "  place, restarts the home screen unless --no-restart, and prints the safety backup's\n"
      "  name. A backup whose copies are not well-formed property lists is refused unless\n"
      "  --force; one that places apps not installed is restored with a warning."},
+    {Subcommand::kUndo, "undo", 0, "undo [--no-restart]",
+     "Undoes the last restore, from this run or an earlier one: restores the safety backup\n"
+     "  it made, itself through a new safety backup (so a second undo undoes the first),\n"
+     "  restarts the home screen unless --no-restart and prints the new safety backup's\n"
+     "  name. Exits 1 when there is no restore to undo."},
     {Subcommand::kRename, "rename", 2, "rename NAME NEW", "Gives the backup NAME the name NEW."},
     {Subcommand::kDelete, "delete", 1, "delete NAME", "Deletes the backup NAME with its copies."},
     {Subcommand::kDiff, "diff", 1, "diff NAME [--json]",
@@ -174,7 +179,7 @@ const std::vector<OptionInfo>& knownOptions() {
       {"no-restart",
        false,
        Scope::kSubcommand,
-       {S::kRestore},
+       {S::kRestore, S::kUndo},
        [](O& o, const std::string&) { o.noRestart = true; }},
       {"force",
        false,

@@ -15,6 +15,7 @@ enum class Subcommand {
   kShow,
   kBackup,
   kRestore,
+  kUndo,
   kRename,
   kDelete,
   kDiff,

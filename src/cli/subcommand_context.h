@@ -55,6 +55,11 @@ int runList(const SubcommandContext& context);
 int runShow(const SubcommandContext& context);
 int runBackup(const SubcommandContext& context);
 int runRestore(const SubcommandContext& context);
+int runUndo(const SubcommandContext& context);
+// What the restore of NAME (the list entry `entry`) did, printed and turned into the exit
+// status: the safety backup's name, then the restart and its check unless --no-restart.
+int finishRestore(const SubcommandContext& context, const std::string& name,
+                  const std::string& entry, const RestoreBackupResult& result);
 int runRename(const SubcommandContext& context);
 int runDelete(const SubcommandContext& context);
 int runDiff(const SubcommandContext& context);

@@ -87,6 +87,8 @@ int runSubcommand(const CommandLineOptions& options, BackupStore& store, const s
       return runBackup(context);
     case Subcommand::kRestore:
       return runRestore(context);
+    case Subcommand::kUndo:
+      return runUndo(context);
     case Subcommand::kRename:
       return runRename(context);
     case Subcommand::kDelete:

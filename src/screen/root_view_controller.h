@@ -49,6 +49,9 @@ class RootViewController final : public UIViewController,
   // What the last backup, restore, rename or delete did; none before the first.
   const std::optional<ActionResult>& lastResult() const { return lastResult_; }
 
+  // Puts back what the last restore replaced, through a new safety backup, and restarts the
+  // home screen; its result says so, or that there is nothing to undo.
+  void undoLastRestore();
   // Re-reads the backup root into fileList and reloads the table.
   void updateArray();
   // The same when another program added or removed backups; the list as shown otherwise.

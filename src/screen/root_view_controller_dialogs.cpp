@@ -98,6 +98,18 @@ void RootViewController::createBackup(BackupKind kind, const std::optional<std::
   updateArray();
 }
 
+void RootViewController::undoLastRestore() {
+  const UndoResult undone = store_.undoLastRestore();
+  updateArray();
+  if (!undone.restore.replaced) {
+    reportFailure("Undo", undone.restore.status);
+    return;
+  }
+  report("Undid the restore of " + backupNameOfEntry(undone.undone) + "; " +
+             restoredText(undone.safetyEntry, undone.restore, store_.restartHomeScreen()),
+         false);
+}
+
 std::optional<std::string> RootViewController::typedName() const {
   if (auto field = newFileName_.lock()) return field->text();
   return std::nullopt;

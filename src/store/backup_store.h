@@ -16,6 +16,7 @@
 #include "store/backup_kind.h"
 #include "store/backup_names.h"
 #include "store/handset_generation.h"
+#include "store/last_restore.h"
 #include "store/store_paths.h"
 
 namespace velmora {
@@ -97,6 +98,16 @@ struct RestoreBackupResult {
   // The safety folder that holds the replaced live files; empty when none was kept.
   std::string safetyFolderPath;
   std::vector<const LiveFile*> replacedFiles;
+};
+
+// What an undo of the last restore did: the restore of the safety backup that the last
+// restore made (itself through a new safety backup, which the next undo restores).
+struct UndoResult {
+  RestoreBackupResult restore;
+  // The backup whose restore was undone, and the safety backup put back; empty when no
+  // record was found.
+  std::string undone;
+  std::string safetyEntry;
 };
 
 struct RestartResult {
@@ -205,6 +216,10 @@ class BackupStore final {
   // Refuses, unless forced, a backup made on the other generation of handset and a layout
   // the home screen would throw away.
   RestoreBackupResult restoreBackup(const std::string& entry, const RestoreOptions& options = {});
+  // Puts back the files that the last completed restore replaced (found from a record in
+  // the backup root, so from any run), through a new safety backup; fails with "there is no
+  // restore to undo" when there is none.
+  UndoResult undoLastRestore();
   // Gives the backup the name `newName`; a taken name moves nothing.
   Status renameBackup(const std::string& entry, const std::string& newName,
                       NamePolicy policy = NamePolicy::kScreen);
@@ -259,6 +274,8 @@ class BackupStore final {
   RestoreBackupResult restoreBackupLocked(const std::string& entry, const RestoreOptions& options);
   // Why the home screen should not be given the backup's copies, when it should not.
   Status checkRestorable(const std::string& folder, const std::vector<const LiveFile*>& held) const;
+  void recordLastRestore(const std::string& entry, const std::string& safetyFolder);
+  StatusOr<LastRestore> lastRestore() const;
   StatusOr<std::string> saveIntoSafetyFolder(const std::vector<const LiveFile*>& files);
   Status rollBack(const RestoreJournal& journal);
   // Takes a folder out of the listing in one step, then removes it. Fails with nothing

@@ -167,6 +167,7 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry,
   }
   result.replaced = true;
   result.safetyFolderPath = journal.safetyFolderPath;
+  recordLastRestore(entry, journal.safetyFolderPath);
   return result;
 }
 

@@ -32,7 +32,12 @@ struct ScrollEvent {
 // What the screen shows may have changed behind it (another program changed the files it
 // lists): the application reads it again, unless an alert or sheet is up.
 struct RefreshEvent {};
-using Event = std::variant<TapEvent, TypeEvent, ScrollEvent, RefreshEvent>;
+// A named command of the application's own, given beside the screen rather than on it (the
+// page's "Undo last restore"); never taken under an alert or sheet.
+struct CommandEvent {
+  std::string name;
+};
+using Event = std::variant<TapEvent, TypeEvent, ScrollEvent, RefreshEvent, CommandEvent>;
 
 // The screen a person acted on, as a front-end that draws published screens knows it: the
 // "version" of the screen model it drew, and when the event reached the front-end.

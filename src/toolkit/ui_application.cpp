@@ -220,6 +220,9 @@ ToolkitStatus UIApplication::handleEvent(const Event& event) {
       return application.scroll(scroll.point, scroll.dy);
     }
     ToolkitStatus operator()(const RefreshEvent&) const { return application.refresh(); }
+    ToolkitStatus operator()(const CommandEvent& command) const {
+      return application.perform(command.name);
+    }
   };
   return std::visit(Visitor{*this}, event);
 }
@@ -228,6 +231,16 @@ ToolkitStatus UIApplication::refresh() {
   // A list read again under an alert would move the rows its question is about.
   if (visibleModal()) return ToolkitStatus::error("not refreshed under an alert or sheet");
   if (auto delegate = this->delegate()) delegate->applicationContentsDidChange(*this);
+  return ToolkitStatus::ok();
+}
+
+ToolkitStatus UIApplication::perform(const std::string& command) {
+  // The question on screen is answered first; a command beside it must not go around it.
+  if (visibleModal()) return ToolkitStatus::error("no command under an alert or sheet");
+  auto delegate = this->delegate();
+  if (!delegate || !delegate->applicationPerformCommand(*this, command)) {
+    return ToolkitStatus::error("no command " + command);
+  }
   return ToolkitStatus::ok();
 }
 

@@ -38,6 +38,11 @@ class UIApplicationDelegate {
   // When what the screen shows may have changed behind it; never while an alert or sheet is
   // up.
   virtual void applicationContentsDidChange(UIApplication& /*application*/) {}
+  // A command given beside the screen; false when the application has none of that name.
+  virtual bool applicationPerformCommand(UIApplication& /*application*/,
+                                         const std::string& /*name*/) {
+    return false;
+  }
 };
 
 // The running application: its delegate, its windows, the status bar, the alerts and sheets
@@ -117,6 +122,7 @@ class UIApplication : public NSObject {
   ToolkitStatus scroll(CGPoint point, CGFloat dy);
   ToolkitStatus type(const std::string& text);
   ToolkitStatus refresh();
+  ToolkitStatus perform(const std::string& command);
   void layoutViewsOnScreen();
   // `refreshed`: the screen changed by a refresh, not by what a person did.
   void publish(EventSource& events, ScreenModel model, bool refreshed);

@@ -60,6 +60,9 @@ std::optional<Event> event(const json& object) {
     if (object["text"].is_string() && isPlainText(object["text"].get_ref<const std::string&>())) {
       return TypeEvent{object["text"].get<std::string>()};
     }
+  } else if (type == "command" && hasExactlyKeys(object, {"type", "name", "version"})) {
+    // Only the commands the page offers.
+    if (object["name"] == "undo") return CommandEvent{"undo"};
   } else if (type == "scroll" && hasExactlyKeys(object, {"type", "x", "y", "dy", "version"})) {
     const auto at = point(object);
     const auto dy = number(object["dy"], -page::kMaxScroll, page::kMaxScroll);

@@ -78,7 +78,12 @@ TEST_F(SshCommandLineTest, BacksUpRestoresRenamesDeletesAndPrunesOverSsh) {
   run = velmora({"prune", "--keep", "0"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, safety + "\n");
-  EXPECT_TRUE(std::filesystem::is_empty(host(kBackups))) << "the device lock is released too";
+  // The device lock is released too; only the record of the last restore stays.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(host(kBackups))) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{".last-restore"});
 }
 
 TEST_F(SshCommandLineTest, ARefusalNamesTheDevice) {
@@ -127,10 +132,13 @@ tap "Delete"
   EXPECT_THAT(run.out, HasSubstr("log: Killing SpringBoard"));
   EXPECT_FALSE(std::filesystem::exists(host(kBackups) / "Trip.vlmr"));
   EXPECT_EQ(readHost(host(kLayout)), "layout v1");
-  // The restore's safety backup is all that is left.
-  ASSERT_EQ(std::distance(std::filesystem::directory_iterator(host(kBackups)),
-                          std::filesystem::directory_iterator()),
-            1);
+  // The restore's safety backup is all that is left, beside the record that undo reads.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(host(kBackups))) {
+    left.push_back(entry.path().filename().string());
+  }
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_NE(std::find(left.begin(), left.end(), ".last-restore"), left.end());
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_F(RestoreBackupTest, AllReplacesBothAndTheSafetyFolderBringsThemBack) {
                              "Backing Up Current Settings", "Backup Path = " + inRoot(kSafety),
                              "Replacing SpringBoard", "Replacing Stack Entries"}));
   EXPECT_EQ(namesIn(testing::kRoot),
-            (std::set<std::string>{".lock", "Old.vlmr", "Home.vlmr", kSafety}));
+            (std::set<std::string>{".last-restore", ".lock", "Old.vlmr", "Home.vlmr", kSafety}));
 
   clock.advance(std::chrono::seconds(1));
   ASSERT_TRUE(store->restoreBackup(kSafety).status.ok());

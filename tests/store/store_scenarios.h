@@ -20,7 +20,8 @@ namespace velmora::testing {
 
 // What the invariants of a change are checked against: the live pair, every listed backup
 // with its copies, and the work in progress left in view of nobody (hidden names in the
-// backup root, copies beside the live files). The device's lock file is not work.
+// backup root, copies beside the live files). The device's lock file and the record of the
+// last restore, which undo reads, are not work.
 struct DeviceState {
   std::string layout;
   std::string stack;
@@ -43,7 +44,7 @@ inline DeviceState snapshotOf(const TemporaryDeviceRoot& device) {
         for (const auto& copy : fs::directory_iterator(entry.path())) {
           copies[copy.path().filename().string()] = TemporaryDeviceRoot::readHost(copy.path());
         }
-      } else if (name != ".lock") {
+      } else if (name != ".lock" && name != ".last-restore") {
         state.leftovers.insert(name);
       }
     }
