@@ -43,7 +43,7 @@ _velmora_handsets() {
 _velmora() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="list show backup restore rename delete diff verify prune pull push archive"
+  local commands="list show backup restore undo rename delete diff verify prune pull push archive"
   local everywhere="--root --demo --reset --device --accept-new-host-key --identity --ssh-config
     --archive --archived --restart-command --settle-seconds --bundle --help --version"
   COMPREPLY=()
@@ -109,6 +109,7 @@ _velmora() {
       restore) options="$everywhere --no-restart --force" ;;
       prune | archive) options="$everywhere --keep --dry-run" ;;
       push) options="$everywhere --all --as" ;;
+      undo) options="$everywhere --no-restart" ;;
       *) options=$everywhere ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")

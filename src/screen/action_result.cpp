@@ -5,6 +5,25 @@
 
 namespace velmora {
 
+namespace {
+
+// Where the replaced files went, and how the restart went.
+std::string restoreOutcome(const RestoreBackupResult& restored, const RestartResult& restart) {
+  std::string text;
+  if (!restored.safetyFolderPath.empty()) {
+    text += "; the current files are in " +
+            backupNameOfEntry(lastPathComponent(restored.safetyFolderPath));
+  }
+  if (restart.simulated) return text + "; the home screen restart was simulated";
+  if (restart.succeeded()) return text + "; the home screen restarted";
+  if (!restart.status.ok()) {
+    return text + "; the home screen did not restart: " + restart.status.message();
+  }
+  return text + "; the restart command exited with status " + std::to_string(restart.exitStatus);
+}
+
+}  // namespace
+
 std::string backedUpText(const CreateBackupResult& created) {
   const std::string name = backupNameOfEntry(created.entry);
   return created.merged ? "Added the missing copies to " + name : "Backed up as " + name;
@@ -12,16 +31,12 @@ std::string backedUpText(const CreateBackupResult& created) {
 
 std::string restoredText(std::string_view entry, const RestoreBackupResult& restored,
                          const RestartResult& restart) {
-  std::string text = "Restored " + backupNameOfEntry(entry);
-  if (!restored.safetyFolderPath.empty()) {
-    text += "; the current files are in " +
-            backupNameOfEntry(lastPathComponent(restored.safetyFolderPath));
-  }
-  if (restart.simulated) return text + "; the home screen restart was simulated";
-  if (restart.succeeded()) return text + "; the home screen restarted";
-  if (!restart.status.ok())
-    return text + "; the home screen did not restart: " + restart.status.message();
-  return text + "; the restart command exited with status " + std::to_string(restart.exitStatus);
+  return "Restored " + backupNameOfEntry(entry) + restoreOutcome(restored, restart);
+}
+
+std::string undoneText(const UndoResult& undone, const RestartResult& restart) {
+  return "Undid the restore of " + backupNameOfEntry(undone.undone) +
+         restoreOutcome(undone.restore, restart);
 }
 
 std::string renamedText(std::string_view entry, std::string_view newName) {

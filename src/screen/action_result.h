@@ -22,6 +22,7 @@ struct ActionResult {
 std::string backedUpText(const CreateBackupResult& created);
 std::string restoredText(std::string_view entry, const RestoreBackupResult& restored,
                          const RestartResult& restart);
+std::string undoneText(const UndoResult& undone, const RestartResult& restart);
 std::string renamedText(std::string_view entry, std::string_view newName);
 std::string deletedText(std::string_view entry);
 

@@ -105,9 +105,7 @@ void RootViewController::undoLastRestore() {
     reportFailure("Undo", undone.restore.status);
     return;
   }
-  report("Undid the restore of " + backupNameOfEntry(undone.undone) + "; " +
-             restoredText(undone.safetyEntry, undone.restore, store_.restartHomeScreen()),
-         false);
+  report(undoneText(undone, store_.restartHomeScreen()), false);
 }
 
 std::optional<std::string> RootViewController::typedName() const {

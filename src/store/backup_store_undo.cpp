@@ -36,7 +36,7 @@ void BackupStore::recordLastRestore(const std::string& entry, const std::string&
 StatusOr<LastRestore> BackupStore::lastRestore() const {
   const auto text = files_.contentsAtPath(lastRestorePath());
   if (!text.ok()) {
-    return text.status().isNotFound() ? Status::NotFound("undo", "there is no restore to undo")
+    return text.status().isNotFound() ? Status::InvalidArgument("there is no restore to undo")
                                       : text.status();
   }
   const auto record = parseLastRestore(*text);

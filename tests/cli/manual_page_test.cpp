@@ -34,8 +34,8 @@ TEST_F(ManualPageTest, NamesTheOptionsAndCommandsTheHelpNames) {
   EXPECT_GT(helpOptions.size(), 15u);
   EXPECT_EQ(optionsIn(page), helpOptions);
 
-  for (const char* command : {"list", "show", "backup", "restore", "rename", "delete", "diff",
-                              "verify", "prune", "pull", "push", "archive"}) {
+  for (const char* command : {"list", "show", "backup", "restore", "undo", "rename", "delete",
+                              "diff", "verify", "prune", "pull", "push", "archive"}) {
     EXPECT_NE(help.find(std::string("        ") + command), std::string::npos) << command;
     EXPECT_NE(page.find(std::string(".B ") + command), std::string::npos) << command;
   }

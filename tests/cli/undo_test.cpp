@@ -24,7 +24,7 @@ TEST_F(UndoTest, WithNothingToUndoSaysSoAndChangesNothing) {
   const auto run = cli({"undo"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find("undo: there is no restore to undo"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("velmora: undo: there is no restore to undo"), std::string::npos) << run.err;
   EXPECT_EQ(tree(), before);
 }
 

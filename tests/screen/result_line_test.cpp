@@ -44,6 +44,12 @@ TEST_F(ResultLineTest, EachActionSaysWhatItDid) {
   EXPECT_EQ(result().text, "Restored Before; the current files are in BACKUP_" + kStamp +
                                "; the home screen restarted");
 
+  EXPECT_EQ(device.read(kLayoutPath), "layout-before");
+  screen().undoLastRestore();
+  EXPECT_EQ(result().text, "Undid the restore of Before; the current files are in BACKUP_" +
+                               kStamp + " 2; the home screen restarted");
+  EXPECT_EQ(device.read(kLayoutPath), "layout-live");
+
   tap("Edit");
   tap("Delete Work");
   tap("Delete");
