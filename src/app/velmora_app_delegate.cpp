@@ -63,12 +63,19 @@ void VelmoraAppDelegate::applicationContentsDidChange(UIApplication&) {
 }
 
 bool VelmoraAppDelegate::applicationPerformCommand(UIApplication&, const std::string& name) {
-  if (name != "undo" || !navigationController_) return false;
+  if (!navigationController_) return false;
   auto* screen =
       dynamic_cast<RootViewController*>(navigationController_->rootViewController().get());
   if (!screen) return false;
-  screen->undoLastRestore();
-  return true;
+  if (name == "undo") {
+    screen->undoLastRestore();
+    return true;
+  }
+  if (name == "reconnect" && reconnect_) {
+    screen->reconnected(reconnect_());
+    return true;
+  }
+  return false;
 }
 
 void VelmoraAppDelegate::showFirstLaunchWarning() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/ns_user_defaults.h"
@@ -24,8 +25,9 @@ class VelmoraAppDelegate final : public NSObject,
                                  public UIApplicationDelegate,
                                  public UIAlertViewDelegate {
  public:
-  VelmoraAppDelegate(BackupStore& store, NSUserDefaults& defaults)
-      : store_(store), defaults_(defaults) {}
+  VelmoraAppDelegate(BackupStore& store, NSUserDefaults& defaults,
+                     std::function<Status()> reconnect = nullptr)
+      : store_(store), defaults_(defaults), reconnect_(std::move(reconnect)) {}
   ~VelmoraAppDelegate() override;
 
   const std::shared_ptr<UIWindow>& window() const { return window_; }
@@ -40,7 +42,8 @@ class VelmoraAppDelegate final : public NSObject,
   void applicationDidFinishLaunching(UIApplication& application) override;
   // Another program changed the backups: the list is read again.
   void applicationContentsDidChange(UIApplication& application) override;
-  // "undo": the screen undoes the last restore.
+  // "undo": the screen undoes the last restore; "reconnect": the device's session is opened
+  // again and the list read anew.
   bool applicationPerformCommand(UIApplication& application, const std::string& name) override;
 
  private:
@@ -48,6 +51,7 @@ class VelmoraAppDelegate final : public NSObject,
 
   BackupStore& store_;
   NSUserDefaults& defaults_;
+  std::function<Status()> reconnect_;
   std::shared_ptr<UIWindow> window_;
   std::shared_ptr<UINavigationController> navigationController_;
 };

@@ -11,7 +11,7 @@ void registerApplicationClasses(ApplicationContext& context) {
   auto& registry = InterfaceRegistry::shared();
   registry.registerClass("VelmoraAppDelegate", [&context] {
     return std::static_pointer_cast<NSObject>(
-        std::make_shared<VelmoraAppDelegate>(context.store, context.defaults));
+        std::make_shared<VelmoraAppDelegate>(context.store, context.defaults, context.reconnect));
   });
   registry.registerOutlet<VelmoraAppDelegate, UIWindow>("window", &VelmoraAppDelegate::setWindow);
   registry.registerOutlet<VelmoraAppDelegate, UINavigationController>(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/ns_user_defaults.h"
 #include "store/backup_store.h"
 #include "toolkit/event_source.h"
@@ -11,6 +13,9 @@ namespace velmora {
 struct ApplicationContext {
   BackupStore& store;
   NSUserDefaults& defaults;
+  // Opens the device's session again after its connection was lost; none for a device that
+  // has no connection to lose.
+  std::function<Status()> reconnect = nullptr;
 };
 
 // The program's entry point proper: opens the autorelease scope and hands control to the

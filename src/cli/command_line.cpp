@@ -23,6 +23,7 @@
 #include "cli/ssh_module_path.h"
 #include "cli/subcommands.h"
 #include "device/device.h"
+#include "device/replaceable_session.h"
 #include "device/ssh/ssh_address.h"
 #include "device/ssh/ssh_device_module.h"
 #include "platform/clock.h"
@@ -81,7 +82,8 @@ bool isSampleDevice(const CommandLineOptions& options, std::string root) {
   return !demoDevicePath().empty() && (root == demoDevicePath() || root == demoDevicePath(true));
 }
 
-// The device the options name, and whether its connection has gone (never, for a local one).
+// The device the options name, whether its connection has gone (never, for a local one),
+// and how to open it again (none for a local one).
 struct OpenedDevice {
   Device device;
   // Where a local device's root lies on this computer; empty for a device over SSH.
@@ -89,10 +91,22 @@ struct OpenedDevice {
   std::function<bool()> connectionLost = [] { return false; };
   // Its root is the handset's own "/", where a home screen may run; any other root is a copy.
   bool wholeHandset = false;
+  std::function<StatusOr<SshDevice>()> reopen;
 };
 
-// A handset over SSH: connected, trusted and logged in before anything is shown, secrets
-// asked on the terminal. A malformed address is refused before the SSH module loads.
+// A handset over SSH: connected, trusted and logged in, secrets asked on the terminal; the
+// same at start and on every reconnection.
+StatusOr<SshDevice> connectSshDevice(const CommandLineOptions& options,
+                                     const std::string& address) {
+  return makeSshDeviceWithModule(sshModulePath(), {.address = address,
+                                                   .acceptNewHostKey = options.acceptNewHostKey,
+                                                   .identityFile = options.identity,
+                                                   .configFile = options.sshConfig,
+                                                   .log = NSLog});
+}
+
+// Opened before anything is shown. A malformed address is refused before the SSH module
+// loads.
 std::optional<OpenedDevice> openSshDevice(const CommandLineOptions& options,
                                           const std::string& address) {
   const StatusOr<SshAddress> parsed = parseSshAddress(address);
@@ -100,18 +114,14 @@ std::optional<OpenedDevice> openSshDevice(const CommandLineOptions& options,
     std::cerr << "velmora: " << parsed.status().message() << '\n';
     return std::nullopt;
   }
-  StatusOr<SshDevice> device =
-      makeSshDeviceWithModule(sshModulePath(), {.address = address,
-                                                .acceptNewHostKey = options.acceptNewHostKey,
-                                                .identityFile = options.identity,
-                                                .configFile = options.sshConfig,
-                                                .log = NSLog});
+  StatusOr<SshDevice> device = connectSshDevice(options, address);
   if (!device.ok()) {
     std::cerr << "velmora: " << device.status().message() << '\n';
     return std::nullopt;
   }
   return OpenedDevice{std::move(device->device), "", std::move(device->connectionLost),
-                      parsed->root == "/"};
+                      parsed->root == "/",
+                      [&options, address] { return connectSshDevice(options, address); }};
 }
 
 // The device the options name; none after a message when it cannot be used.
@@ -147,7 +157,7 @@ std::optional<OpenedDevice> openDevice(const CommandLineOptions& options) {
     std::cerr << "velmora: the device root " << root << " is not a folder\n";
     return std::nullopt;
   }
-  return OpenedDevice{std::move(device), root, [] { return false; }, root == "/"};
+  return OpenedDevice{std::move(device), root, [] { return false; }, root == "/", nullptr};
 }
 
 // Whether the home screen runs, where one may: on the handset itself, asked of its own
@@ -184,7 +194,9 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   auto opened = openDevice(options);
   if (!opened) return 1;
   const Device& device = opened->device;
-  const HandsetGeneration& handset = readHandsetGeneration(*device.fileSystem);
+  // The store keeps these for the run; a reconnection replaces the session under them.
+  ReplaceableSession session(device, opened->connectionLost);
+  const HandsetGeneration& handset = readHandsetGeneration(session.fileSystem());
   // The sample device's home screen is ours; its restart signals it, unless the user names a
   // command of their own.
   std::unique_ptr<SupervisedProcess> homeScreen;
@@ -193,14 +205,14 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   }
   SimulatedRestart simulated(systemClock(), homeScreen.get());
   const bool simulate = device.sample && !options.restartCommand;
-  CommandRunner& runner = simulate ? simulated : *device.commandRunner;
+  CommandRunner& runner = simulate ? simulated : session.commandRunner();
   // Only where a home screen runs can it write over a restore.
   std::optional<std::chrono::milliseconds> settle;
   if (homeScreen || opened->wholeHandset) {
     settle = std::chrono::seconds(options.settleSeconds ? std::stoll(*options.settleSeconds)
                                                         : kDefaultSettleSeconds);
   }
-  BackupStore store({.fileSystem = *device.fileSystem,
+  BackupStore store({.fileSystem = session.fileSystem(),
                      .clock = systemClock(),
                      .commandRunner = runner,
                      .handset = handset,
@@ -221,6 +233,14 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   }
   NSUserDefaults defaults = NSUserDefaults::standardUserDefaults(store.fileManager());
   ApplicationContext context{store, defaults};
+  if (opened->reopen) {
+    context.reconnect = [&session, &opened]() -> Status {
+      StatusOr<SshDevice> fresh = opened->reopen();
+      if (!fresh.ok()) return fresh.status();
+      session.replace(std::move(fresh->device), std::move(fresh->connectionLost));
+      return Status::OK();
+    };
+  }
   const auto runApplication = [argc, argv, &context](EventSource& events) {
     return velmoraMain(argc, argv, events, context);
   };
@@ -235,13 +255,13 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   }
   WebOptions web = listen;
   web.open = options.open;
-  web.sidePanel = [&store, &simulated, &opened, &options] {
+  web.sidePanel = [&store, &simulated, &session, &opened, &options] {
     nlohmann::json panel =
         liveFilesPanel(store.fileManager(), store.handset(), simulated.lastRestart());
     if (const auto& checked = store.lastRestoreCheck()) {
       panel["restored"] = restoreCheckPanel(checked->first, checked->second);
     }
-    const bool connected = !opened->connectionLost();
+    const bool connected = !session.lost();
     // Files that cannot be reached are not known to be absent.
     if (!connected) panel["files"] = nlohmann::json::array();
     panel["device"] = {
@@ -263,7 +283,7 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
     panel.update(screenPanel(store.fileManager(), application));
     return panel;
   };
-  BackupRootWatch backups(*device.fileSystem);
+  BackupRootWatch backups(session.fileSystem());
   web.contentsChanged = [&backups] { return backups.changed(); };
   return runWebFrontEnd(web, runApplication);
 }

@@ -31,11 +31,23 @@ RootViewController::RootViewController(BackupStore& store) : store_(store) {
 RootViewController::~RootViewController() = default;
 
 void RootViewController::updateArray() {
-  showList(store_.listBackups().entries);
+  BackupListing listing = store_.listBackups();
+  if (listing.status.ok()) showList(std::move(listing.entries));
+}
+
+void RootViewController::reconnected(const Status& status) {
+  if (!status.ok()) {
+    reportFailure("Reconnect", status);
+    return;
+  }
+  updateArray();
+  report("Connected again", false);
 }
 
 void RootViewController::reloadIfBackupsChanged() {
-  std::vector<std::string> entries = store_.listBackups().entries;
+  BackupListing listing = store_.listBackups();
+  if (!listing.status.ok()) return;
+  std::vector<std::string> entries = std::move(listing.entries);
   std::vector<std::string> now = entries;
   std::vector<std::string> shown = fileList_;
   std::ranges::sort(now);

@@ -52,7 +52,10 @@ class RootViewController final : public UIViewController,
   // Puts back what the last restore replaced, through a new safety backup, and restarts the
   // home screen; its result says so, or that there is nothing to undo.
   void undoLastRestore();
-  // Re-reads the backup root into fileList and reloads the table.
+  // After the device's session was opened again: the list read anew, or why it could not be.
+  void reconnected(const Status& status);
+  // Re-reads the backup root into fileList and reloads the table; a listing that fails (a
+  // lost connection) leaves the rows shown as they are.
   void updateArray();
   // The same when another program added or removed backups; the list as shown otherwise.
   void reloadIfBackupsChanged();

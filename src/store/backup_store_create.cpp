@@ -50,7 +50,8 @@ CreateBackupResult BackupStore::createBackup(BackupKind kind,
     }
   }
   if (Status root = createBackupRootIfMissing().status(); !root.ok()) {
-    result.status = root;
+    // The check logged what failed; the backup's own line says that it did not happen.
+    result.status = logFailure("Backup", root);
     return result;
   }
   auto held = lock();

@@ -62,7 +62,9 @@ std::optional<Event> event(const json& object) {
     }
   } else if (type == "command" && hasExactlyKeys(object, {"type", "name", "version"})) {
     // Only the commands the page offers.
-    if (object["name"] == "undo") return CommandEvent{"undo"};
+    for (const char* name : {"undo", "reconnect"}) {
+      if (object["name"] == name) return CommandEvent{name};
+    }
   } else if (type == "scroll" && hasExactlyKeys(object, {"type", "x", "y", "dy", "version"})) {
     const auto at = point(object);
     const auto dy = number(object["dy"], -page::kMaxScroll, page::kMaxScroll);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser flow once more, with its device reached over SSH: a throw-away sshd serves the
 # flow's temporary device root, and velmora is started with --device in place of --root.
+# The flow finds the sshd in SSHD_PID (to cut its sessions).
 # Usage: browser_over_ssh.sh VELMORA FLOW_SCRIPT SCREENSHOT_FOLDER
 set -euo pipefail
 velmora=$1
@@ -35,4 +36,4 @@ done
 exec "$velmora" "\${words[@]}"
 WRAPPER
 chmod +x "$work/velmora"
-node "$flow" "$work/velmora" "$shots"
+SSHD_PID=$SSHD_PID node "$flow" "$work/velmora" "$shots"
