@@ -11,6 +11,8 @@ import { BACKUPS, LAYOUT, MODAL_SETTLE_MS, PREFERENCES, STACK, launchBrowser, ma
   screenHelpers, sleep, startVelmora } from './harness.mjs';
 
 const SIZES = [[390, 844], [844, 390], [1280, 800]];
+// Cut short by its row: the page must give it whole elsewhere.
+const LONG_NAME = 'BACKUP_Dec 18th 23:04.11 before the theme';
 
 async function inViewport(locator, page) {
   const box = await locator.boundingBox();
@@ -20,7 +22,10 @@ async function inViewport(locator, page) {
 }
 
 await runTest('small_windows', async ({ shots, atEnd }) => {
-  const device = makeDevice({ [`${BACKUPS}/Work.vlmr/${LAYOUT}`]: '<plist>work</plist>\n' });
+  const device = makeDevice({
+    [`${BACKUPS}/Work.vlmr/${LAYOUT}`]: '<plist>work</plist>\n',
+    [`${BACKUPS}/${LONG_NAME}.vlmr/${STACK}`]: '<plist>long</plist>\n',
+  });
   atEnd(device.remove);
   const liveFiles = () => [LAYOUT, STACK].map((file) => device.read(PREFERENCES, file));
   const velmora = await startVelmora(device.root);
@@ -65,6 +70,20 @@ await runTest('small_windows', async ({ shots, atEnd }) => {
     assert.equal(await result.evaluate((line) => line.classList.contains('failed')), true);
     await shot(`${size}-after-a-failed-rename`);
     await tap('Done');
+
+    // The long name whole: the row's accessible name and tooltip, and the side panel's
+    // details of the row in focus (in the drawer on a narrow window).
+    const row = element(LONG_NAME);
+    assert.equal(await row.getAttribute('aria-label'), LONG_NAME);
+    assert.equal(await row.getAttribute('title'), LONG_NAME);
+    if (width >= 700) {
+      await row.focus();
+      await page.locator('#row-details .row-name').waitFor();
+      assert.equal(await page.locator('#row-details .row-name').textContent(), LONG_NAME);
+      assert.deepEqual(await page.locator('#row-details .row-files li').allTextContents(), [STACK]);
+      await shot(`${size}-full-name-of-the-row-in-focus`);
+      await page.mouse.click(2, 2);
+    }
 
     // Narrow: the side panel is a drawer that "Details" opens; the log is in it.
     const toggle = page.locator('#details-toggle');

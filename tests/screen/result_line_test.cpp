@@ -56,5 +56,16 @@ TEST_F(ResultLineTest, EachActionSaysWhatItDid) {
   EXPECT_EQ(result().text, "Deleted Work");
 }
 
+// A command given beside the screen waits for the question on it: undo under the restore
+// confirmation changes nothing.
+TEST_F(ResultLineTest, UndoIsRefusedUnderAnAlert) {
+  tap("Before");
+  tap("Restore");
+  tap("Before");
+  ASSERT_TRUE(application().visibleModal());
+  EXPECT_FALSE(application().handleEvent(Event{CommandEvent{"undo"}}));
+  EXPECT_EQ(device.read(kLayoutPath), "layout-before");
+}
+
 }  // namespace
 }  // namespace velmora::testing

@@ -12,7 +12,7 @@
 namespace velmora {
 namespace {
 
-TEST(PageEvent, ReadsTheThreeFormsThePageSends) {
+TEST(PageEvent, ReadsTheFormsThePageSends) {
   const auto tap = parsePageEvent(R"({"type":"tap","x":12.5,"y":480,"version":3})");
   ASSERT_TRUE(tap && std::holds_alternative<TapEvent>(tap->event));
   EXPECT_EQ(std::get<TapEvent>(tap->event).point, (CGPoint{12.5f, 480}));
@@ -32,6 +32,13 @@ TEST(PageEvent, ReadsTheThreeFormsThePageSends) {
   ASSERT_TRUE(scroll && std::holds_alternative<ScrollEvent>(scroll->event));
   EXPECT_EQ(std::get<ScrollEvent>(scroll->event).point, (CGPoint{0, 100}));
   EXPECT_EQ(std::get<ScrollEvent>(scroll->event).dy, -64);
+
+  for (const char* name : {"undo", "reconnect"}) {
+    const auto command =
+        parsePageEvent(std::string(R"({"type":"command","name":")") + name + R"(","version":4})");
+    ASSERT_TRUE(command && std::holds_alternative<CommandEvent>(command->event)) << name;
+    EXPECT_EQ(std::get<CommandEvent>(command->event).name, name);
+  }
 }
 
 TEST(PageEvent, RefusesEverythingElse) {
@@ -74,6 +81,13 @@ TEST(PageEvent, RefusesEverythingElse) {
       R"({"type":"tap","x":1,"y":2,"version":1.5})",
       R"({"type":"tap","x":1,"y":2,"version":"7"})",
       R"({"type":"tap","x":1,"y":2,"version":null})",
+      // Only the commands the page offers, by their exact names.
+      R"({"type":"command","name":"killall SpringBoard","version":1})",
+      R"({"type":"command","name":"Undo","version":1})",
+      R"({"type":"command","name":["undo"],"version":1})",
+      R"({"type":"command","version":1})",
+      R"({"type":"command","name":"undo","entry":"../x","version":1})",
+      R"({"type":"command","name":"undo"})",
   };
   for (const char* body : bodies) {
     EXPECT_FALSE(parsePageEvent(body)) << body;
