@@ -18,12 +18,9 @@ void BackupStore::recordLastRestore(const std::string& entry, const std::string&
     files_.removeItemAtPath(record).ignore();
     return;
   }
-  const std::string partial = partialPath("last-restore");
-  Status written = clearAway(partial);
-  if (written.ok()) {
-    written = files_.createFileAtPath(partial,
-                                      formatLastRestore({entry, lastPathComponent(safetyFolder)}));
-  }
+  const std::string partial = newWorkPath();
+  Status written =
+      files_.createFileAtPath(partial, formatLastRestore({entry, lastPathComponent(safetyFolder)}));
   if (written.ok()) written = files_.replaceItemAtPath(record, partial);
   if (written.ok()) written = files_.syncDirectoryAtPath(kBackupRoot);
   if (!written.ok()) {
