@@ -67,17 +67,21 @@ async function clickEveryRow(page, helpers, when) {
   }
 }
 
-// Tab, or the arrow key, until the focus comes back to a row it saw; the rows it met.
+// Tab, or the arrow key, until the focus comes back to a row it saw; the rows it met. A row
+// that waited for the table to scroll is focused once that screen is drawn, so each press
+// waits a while for the focus to move.
 async function walkRows(page, key, limit) {
+  const focused = () => page.evaluate(() => document.activeElement.dataset.tapText || null);
   const met = [];
+  let last = await focused();
   for (let i = 0; i < limit; i += 1) {
     await page.keyboard.press(key);
-    // A row that waited for the table to scroll is focused once that screen is drawn.
-    await sleep(60);
-    const text = await page.evaluate(() => document.activeElement.dataset.tapText);
-    if (!text) continue;
-    if (met.includes(text)) break;
-    met.push(text);
+    await page.waitForFunction((before) => (document.activeElement.dataset.tapText || null) !== before,
+      last, { timeout: 2000 }).catch(() => {});
+    last = await focused();
+    if (!last) continue;
+    if (met.includes(last)) break;
+    met.push(last);
   }
   return met;
 }
