@@ -1,0 +1,40 @@
+#include "screen/action_result.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+struct RestartCase {
+  const char* name;
+  RestartResult restart;
+  const char* ending;
+};
+
+// How a restore's line ends says what became of the home screen, and never claims a
+// restart that only the sample device's stand-in said it made.
+TEST(ActionResult, ARestoreSaysWhereTheFilesWentAndHowTheRestartWent) {
+  RestoreBackupResult restored;
+  restored.replaced = true;
+  restored.safetyFolderPath = "/var/mobile/Library/Velmora/BACKUP_Mar 03th 09:05.07.vlmr";
+  const RestartCase cases[] = {
+      {"ran", {Status::OK(), 0, false}, "; the home screen restarted"},
+      {"simulated", {Status::OK(), 0, true}, "; the home screen restart was simulated"},
+      {"exited 1", {Status::OK(), 1, false}, "; the restart command exited with status 1"},
+      {"not run",
+       {Status::IOError("run killall", "no shell"), -1, false},
+       "; the home screen did not restart: run killall: no shell"},
+  };
+  for (const RestartCase& c : cases) {
+    EXPECT_EQ(
+        restoredText("Work.vlmr", restored, c.restart),
+        std::string("Restored Work; the current files are in BACKUP_Mar 03th 09:05.07") + c.ending)
+        << c.name;
+  }
+  restored.safetyFolderPath.clear();
+  EXPECT_EQ(restoredText("Work.vlmr", restored, {Status::OK(), 0, false}),
+            "Restored Work; the home screen restarted");
+}
+
+}  // namespace
+}  // namespace velmora
