@@ -7,13 +7,17 @@ namespace velmora {
 
 namespace {
 
-// Where the replaced files went, and how the restart went.
-std::string restoreOutcome(const RestoreBackupResult& restored, const RestartResult& restart) {
+// Where the replaced files went, how the restart went and, when it was checked, whether the
+// home screen kept the restored files.
+std::string restoreOutcome(const RestoreBackupResult& restored, const RestartResult& restart,
+                           const RestoreCheckResult& check) {
   std::string text;
   if (!restored.safetyFolderPath.empty()) {
     text += "; the current files are in " +
             backupNameOfEntry(lastPathComponent(restored.safetyFolderPath));
   }
+  if (check.hold == RestoreHold::kHeld) return text + "; the home screen is showing it";
+  if (!check.message.empty()) return text + "; but " + check.message;
   if (restart.simulated) return text + "; the home screen restart was simulated";
   if (restart.succeeded()) return text + "; the home screen restarted";
   if (!restart.status.ok()) {
@@ -30,13 +34,18 @@ std::string backedUpText(const CreateBackupResult& created) {
 }
 
 std::string restoredText(std::string_view entry, const RestoreBackupResult& restored,
-                         const RestartResult& restart) {
-  return "Restored " + backupNameOfEntry(entry) + restoreOutcome(restored, restart);
+                         const RestartResult& restart, const RestoreCheckResult& check) {
+  return "Restored " + backupNameOfEntry(entry) + restoreOutcome(restored, restart, check);
 }
 
-std::string undoneText(const UndoResult& undone, const RestartResult& restart) {
+std::string undoneText(const UndoResult& undone, const RestartResult& restart,
+                       const RestoreCheckResult& check) {
   return "Undid the restore of " + backupNameOfEntry(undone.undone) +
-         restoreOutcome(undone.restore, restart);
+         restoreOutcome(undone.restore, restart, check);
+}
+
+bool heldBack(const RestoreCheckResult& check) {
+  return check.hold == RestoreHold::kWrittenOver || check.hold == RestoreHold::kNotBack;
 }
 
 std::string renamedText(std::string_view entry, std::string_view newName) {

@@ -20,9 +20,13 @@ struct ActionResult {
 
 // The lines, from what the store answered. A name is a list entry without its extension.
 std::string backedUpText(const CreateBackupResult& created);
+// `check`: whether the home screen kept the restored files, when that was checked.
 std::string restoredText(std::string_view entry, const RestoreBackupResult& restored,
-                         const RestartResult& restart);
-std::string undoneText(const UndoResult& undone, const RestartResult& restart);
+                         const RestartResult& restart, const RestoreCheckResult& check = {});
+std::string undoneText(const UndoResult& undone, const RestartResult& restart,
+                       const RestoreCheckResult& check = {});
+// True when the home screen undid a restore (or did not come back): its line is a failure's.
+bool heldBack(const RestoreCheckResult& check);
 std::string renamedText(std::string_view entry, std::string_view newName);
 std::string deletedText(std::string_view entry);
 

@@ -105,7 +105,11 @@ void RootViewController::undoLastRestore() {
     reportFailure("Undo", undone.restore.status);
     return;
   }
-  report(undoneText(undone, store_.restartHomeScreen()), false);
+  const RestartResult restart = store_.restartHomeScreen();
+  const RestoreCheckResult check = restart.succeeded()
+                                       ? store_.checkRestoreHeld(undone.safetyEntry, undone.restore)
+                                       : RestoreCheckResult{};
+  report(undoneText(undone, restart, check), heldBack(check));
 }
 
 std::optional<std::string> RootViewController::typedName() const {
@@ -148,8 +152,10 @@ void RootViewController::clickedButtonAtIndex(UIAlertView& alertView, int button
     // A restore that failed put the old files back: the home screen keeps them running.
     if (restored.replaced) {
       const RestartResult restart = store_.restartHomeScreen();
-      if (restart.succeeded()) store_.checkRestoreHeld(selectedEntry_, restored);
-      report(restoredText(selectedEntry_, restored, restart), false);
+      const RestoreCheckResult check = restart.succeeded()
+                                           ? store_.checkRestoreHeld(selectedEntry_, restored)
+                                           : RestoreCheckResult{};
+      report(restoredText(selectedEntry_, restored, restart, check), heldBack(check));
     } else {
       reportFailure("Restore", restored.status);
     }

@@ -31,6 +31,21 @@ TEST(ActionResult, ARestoreSaysWhereTheFilesWentAndHowTheRestartWent) {
         std::string("Restored Work; the current files are in BACKUP_Mar 03th 09:05.07") + c.ending)
         << c.name;
   }
+  // A restart that was checked says whether the home screen kept the files.
+  RestoreCheckResult held;
+  held.hold = RestoreHold::kHeld;
+  EXPECT_EQ(restoredText("Work.vlmr", restored, {Status::OK(), 0, true}, held),
+            "Restored Work; the current files are in BACKUP_Mar 03th 09:05.07; the home screen "
+            "is showing it");
+  RestoreCheckResult undone;
+  undone.hold = RestoreHold::kWrittenOver;
+  undone.message = "the home screen wrote its own layout over the restored one";
+  EXPECT_TRUE(heldBack(undone));
+  EXPECT_FALSE(heldBack(held));
+  EXPECT_EQ(restoredText("Work.vlmr", restored, {Status::OK(), 0, false}, undone),
+            "Restored Work; the current files are in BACKUP_Mar 03th 09:05.07; but the home "
+            "screen wrote its own layout over the restored one");
+
   restored.safetyFolderPath.clear();
   EXPECT_EQ(restoredText("Work.vlmr", restored, {Status::OK(), 0, false}),
             "Restored Work; the home screen restarted");
