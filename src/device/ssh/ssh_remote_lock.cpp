@@ -187,9 +187,10 @@ StatusOr<std::unique_ptr<FileLock>> SshRemoteLock::take(const std::string& what)
   for (const std::string& line : *lines) {
     if (!line.starts_with("took ")) continue;
     const std::vector<std::string> fields = splitFields(line.substr(5));
-    takenOver =
-        describeStaleLock(holderOf(fields, 1), fields[0] == "gone" ? LockStaleness::kHolderGone
-                                                                   : LockStaleness::kNotRenewed);
+    const LockStaleness staleness = fields[0] == "gone"     ? LockStaleness::kHolderGone
+                                    : fields[0] == "unread" ? LockStaleness::kUnreadable
+                                                            : LockStaleness::kNotRenewed;
+    takenOver = describeStaleLock(holderOf(fields, 1), staleness);
   }
   const std::string& last = lines->back();
   if (last == "held")
