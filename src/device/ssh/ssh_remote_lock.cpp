@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "device/lock_record.h"
+#include "device/ssh/shell_quoted.h"
 
 namespace velmora {
 
@@ -14,22 +15,13 @@ constexpr int kAnswerTimeoutMs = 30000;
 // Noise before an answer is read past, up to this much.
 constexpr size_t kNoiseLimit = 1 << 20;
 
-std::string shellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 // POSIX sh on one line, with no "!" and no newline, so that whatever login shell the handset
-// has passes it to /bin/sh unchanged. $1 is the lock file, $2 the tag of the answers.
+// has passes it to /bin/sh unchanged. $1 is the lock's folder, $2 the lock file's name in it,
+// $3 the tag of the answers. Each taking enters the folder and checks that it is the folder
+// named, not a link put in its place, and then works there by names without a "/": a swap
+// made later cannot lead it anywhere else.
 constexpr const char* kKeeperScript =
-    "L=$1; N=$2; H=$(hostname 2>/dev/null || uname -n); k=0; mine=; hb=; "
+    "D=$1; L=$2; N=$3; H=$(hostname 2>/dev/null || uname -n); k=0; mine=; hb=; "
     "say() { printf '\\n%s %s\\n' \"$N\" \"$*\"; }; "
     "alive() { kill -0 \"$1\" 2>/dev/null && return 0; "
     "command -v ps >/dev/null 2>&1 || return 0; ps -p \"$1\" >/dev/null 2>&1; }; "
@@ -43,6 +35,8 @@ constexpr const char* kKeeperScript =
     "[ \"$(cat \"$L\" 2>/dev/null)\" = \"$mine\" ] || exit 0; touch -c \"$L\"; done ) "
     "</dev/null >/dev/null 2>&1 & hb=$!; }; "
     "take() { k=$((k+1)); T=\"$L.$N.$k\"; "
+    "if cd -P -- \"$D\" 2>/dev/null && [ \"$(pwd -P)\" = \"$D\" ]; then :; else "
+    "say error finds $D is not the folder it was; return; fi; "
     "rec=$(printf 'velmora lock\\nhost %s\\nprocess %s\\nsince %s\\ntoken %s' "
     "\"$H\" \"$$\" \"$(date +%s)\" \"$N.$k\"); "
     "if (set -C; printf '%s\\n' \"$rec\" > \"$T\") 2>/dev/null; then :; else "
@@ -132,8 +126,11 @@ Status SshRemoteLock::open(const std::string& what) {
   tag_ = "velmora-lock-" + randomLockToken();
   channel_ = ssh_channel_new(connection_->session());
   if (!channel_) return Status::IOError(what, connection_->lastError());
+  const size_t slash = lockPath_.rfind('/');
+  const std::string folder = slash == 0 ? "/" : lockPath_.substr(0, slash);
   const std::string command = "exec /bin/sh -c " + shellQuoted(kKeeperScript) + " velmora " +
-                              shellQuoted(lockPath_) + " " + tag_;
+                              shellQuoted(folder) + " " + shellQuoted(lockPath_.substr(slash + 1)) +
+                              " " + tag_;
   if (ssh_channel_open_session(channel_) != SSH_OK ||
       ssh_channel_request_exec(channel_, command.c_str()) != SSH_OK) {
     return failure(what, connection_->lastError());
@@ -202,7 +199,7 @@ StatusOr<std::unique_ptr<FileLock>> SshRemoteLock::take(const std::string& what)
     return Status::Busy(what,
                         "held by " + describeLockHolder(holderOf(splitFields(last.substr(5)), 0)));
   }
-  return Status::IOError(what, "the handset " + (last.size() > 6 ? last.substr(6) : last));
+  return Status::IOError(what, "the handset's shell " + (last.size() > 6 ? last.substr(6) : last));
 }
 
 void SshRemoteLock::release() {
