@@ -57,7 +57,6 @@ constexpr const char* kKeeperScript =
     "took=\"$stale|$hh|$hp|$hs\"; "
     "else ln \"$A\" \"$L\" 2>/dev/null && rm -f \"$A\"; fi; done; "
     "rm -f \"$T\"; say busy changing; }; "
-    "say ready; "
     "while read -r c; do case $c in take) take;; drop) drop;; esac; done; quit";
 
 std::vector<std::string> splitFields(const std::string& text) {
@@ -151,8 +150,7 @@ StatusOr<std::vector<std::string>> SshRemoteLock::answer(const std::string& what
         continue;
       }
       line.erase(0, prefix.size());
-      const bool final = line == "ready" || line == "held" || line.starts_with("busy") ||
-                         line.starts_with("error");
+      const bool final = line == "held" || line.starts_with("busy") || line.starts_with("error");
       lines.push_back(std::move(line));
       if (final) return lines;
     }
@@ -171,11 +169,9 @@ StatusOr<std::unique_ptr<FileLock>> SshRemoteLock::take(const std::string& what)
   if (connection_->isLost()) return Status::IOError(what, connection_->lostReason());
   // The shell has ended (killed on the handset): one more is started.
   if (channel_ && ssh_channel_is_eof(channel_)) closeChannel();
+  // A new shell is asked at once, without waiting for it to start.
   if (!channel_) {
     if (Status opened = open(what); !opened.ok()) return opened;
-    StatusOr<std::vector<std::string>> ready = answer(what);
-    if (!ready.ok()) return ready.status();
-    if (ready->back() != "ready") return failure(what, "the handset's shell cannot keep the lock");
   }
   if (ssh_channel_write(channel_, "take\n", 5) != 5) return failure(what, "cannot ask the handset");
   StatusOr<std::vector<std::string>> lines = answer(what);
