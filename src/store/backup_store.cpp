@@ -68,9 +68,13 @@ StatusOr<std::unique_ptr<FileLock>> BackupStore::lock() {
     }
     if (!held.status().isBusy()) return held;
     if (std::chrono::steady_clock::now() >= deadline) {
-      return Status::Busy("change the backups",
-                          "the device is busy: another velmora process is changing them (" +
-                              held.status().message() + ")");
+      // The holder as the device names it, without the lock file's own path.
+      const std::string& refusal = held.status().message();
+      const size_t holder = refusal.find("held by ");
+      return Status::Busy(
+          "change the backups",
+          "the device is busy: another velmora process is changing them" +
+              (holder == std::string::npos ? std::string() : " (" + refusal.substr(holder) + ")"));
     }
     std::this_thread::sleep_for(kLockRetryInterval);
   }

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -81,6 +82,23 @@ TEST_F(HostileInputTest, AChangeWhileAnotherProcessHoldsTheDeviceReportsBusy) {
   EXPECT_EQ(tree(), before);
   std::filesystem::remove(device.host(inRoot(".lock")));
   EXPECT_EQ(cli({"backup", "--name", "Nightly"}).status, 0);
+}
+
+// A run that was killed while it held the device: the next one takes its lock over and says
+// whose it was.
+TEST_F(HostileInputTest, ALockWhoseHolderIsGoneIsTakenOverWithALogLine) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  device.write(inRoot(".lock"), formatLockRecord({lockHostName(), child, 1766116420, "gone"}));
+  const auto run = cli({"backup", "--name", "Nightly"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Took over the stale lock of the backups, held by host " + lockHostName() +
+                         ", process " + std::to_string(child) +
+                         ", since 2025-12-19 03:53:40 UTC, a process that is gone"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(device.host(inRoot(".lock"))));
 }
 
 }  // namespace
