@@ -57,6 +57,8 @@ PruneResult BackupStore::pruneSafetyBackups(size_t keep, bool dryRun) {
   std::unique_ptr<FileLock> held;
   if (!dryRun) {
     auto taken = lock();
+    // No backup root holds no safety backup to prune.
+    if (taken.status().isNotFound()) return result;
     if (!taken.ok()) {
       result.status = logFailure("Prune", taken.status());
       return result;
