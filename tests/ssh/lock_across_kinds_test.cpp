@@ -126,6 +126,36 @@ TEST_F(LockAcrossKindsTest, AStaleLockIsTakenOverWithItsHolderNamedAndALiveOneIs
   }
 }
 
+// A copy of the handset mounted here (sshfs, which has no flock of its own), used as a device
+// root beside a run over SSH and a run on the handset's own disk: each stops the others.
+TEST_F(LockAcrossKindsTest, AMountedRootTakesTheSameLock) {
+  const std::filesystem::path mount = server.home() / "mount";
+  std::filesystem::create_directories(mount);
+  const std::string command = "sshfs -p " + std::to_string(server.port()) +
+                              " -o IdentityFile=" + server.clientKey().string() +
+                              " -o UserKnownHostsFile=" + server.knownHosts().string() +
+                              " -o StrictHostKeyChecking=yes -o BatchMode=yes " + server.user() +
+                              "@127.0.0.1:" + server.deviceRoot().string() + " " + mount.string() +
+                              " 2>&1";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "cannot mount with sshfs here";
+  struct Unmount {
+    std::string command;
+    ~Unmount() { std::system(command.c_str()); }
+  } unmount{"fusermount3 -u " + mount.string() + " 2>/dev/null || fusermount -u " + mount.string() +
+            " 2>/dev/null"};
+  const std::shared_ptr<FileSystem> mounted = makeDeviceFileSystem(mount.string());
+  std::vector<std::pair<std::string, FileSystem*>> all = kinds();
+  all.emplace_back("mounted", mounted.get());
+  for (auto [holderKind, holder] : all) {
+    StatusOr<std::unique_ptr<FileLock>> held = holder->lockFile(kLock);
+    ASSERT_TRUE(held.ok()) << holderKind << ": " << held.status().toString();
+    for (auto [otherKind, other] : all) {
+      EXPECT_TRUE(other->lockFile(kLock).status().isBusy())
+          << holderKind << " holds, " << otherKind << " asks";
+    }
+  }
+}
+
 // A handset whose shell prints on every login, answers included, lines of the lock's own
 // words among it.
 TEST_F(LockAcrossKindsTest, ShellNoiseBeforeAndAroundTheAnswersIsPassedOver) {
