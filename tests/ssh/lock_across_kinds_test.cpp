@@ -134,9 +134,9 @@ TEST_F(LockAcrossKindsTest, AMountedRootTakesTheSameLock) {
   const std::string command = "sshfs -p " + std::to_string(server.port()) +
                               " -o IdentityFile=" + server.clientKey().string() +
                               " -o UserKnownHostsFile=" + server.knownHosts().string() +
-                              " -o StrictHostKeyChecking=yes -o BatchMode=yes " + server.user() +
-                              "@127.0.0.1:" + server.deviceRoot().string() + " " + mount.string() +
-                              " 2>&1";
+                              " -o StrictHostKeyChecking=yes -o BatchMode=yes -o dir_cache=no " +
+                              server.user() + "@127.0.0.1:" + server.deviceRoot().string() + " " +
+                              mount.string() + " 2>&1";
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "cannot mount with sshfs here";
   struct Unmount {
     std::string command;

@@ -1,5 +1,6 @@
 #include "device/ssh/ssh_remote_lock.h"
 
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -19,30 +20,34 @@ constexpr size_t kNoiseLimit = 1 << 20;
 // has passes it to /bin/sh unchanged. $1 is the lock's folder, $2 the lock file's name in it,
 // $3 the tag of the answers. Each taking enters the folder and checks that it is the folder
 // named, not a link put in its place, and then works there by names without a "/": a swap
-// made later cannot lead it anywhere else.
+// made later cannot lead it anywhere else. A free lock costs one program (ln) to take and one
+// (rm) to release: the record is written with built-ins into a new file of its own, which is
+// linked as the lock and removed with it, and one loop for the session renews what it holds.
 constexpr const char* kKeeperScript =
-    "D=$1; L=$2; N=$3; H=$(hostname 2>/dev/null || uname -n); k=0; mine=; hb=; "
+    "D=$1; L=$2; N=$3; T=; A=\"$L.$N.stale\"; H=$(hostname 2>/dev/null || uname -n); "
+    "nl=$(printf '\\n.'); nl=${nl%.}; k=0; tok=; mine=; ht=; hT=; hb=; set -C; "
     "say() { printf '\\n%s %s\\n' \"$N\" \"$*\"; }; "
     "alive() { kill -0 \"$1\" 2>/dev/null && return 0; "
     "command -v ps >/dev/null 2>&1 || return 0; ps -p \"$1\" >/dev/null 2>&1; }; "
     "field() { sed -n \"s/^$1 //p\" \"$2\" 2>/dev/null | head -n 1; }; "
-    "drop() { if [ -n \"$hb\" ]; then kill \"$hb\" 2>/dev/null; hb=; fi; "
-    "if [ -n \"$mine\" ] && [ \"$(cat \"$L\" 2>/dev/null)\" = \"$mine\" ]; then rm -f \"$L\"; fi; "
-    "mine=; }; "
-    "quit() { drop; rm -f \"$L.$N.\"*; exit 0; }; "
+    "ours() { t=; while read -r a b; do if [ \"$a\" = token ]; then t=$b; fi; done < \"$L\"; "
+    "[ \"$t\" = \"$ht\" ]; } 2>/dev/null; "
+    "drop() { if [ -z \"$mine\" ]; then return; elif ours; then rm -f \"$L\" \"$hT\"; "
+    "else rm -f \"$hT\"; fi; mine=; }; "
+    "quit() { drop; rm -f \"$A\"; if [ -n \"$hb\" ]; then kill \"$hb\" 2>/dev/null; fi; "
+    "exit 0; }; "
     "trap quit HUP INT TERM PIPE; "
-    "beat() { ( while sleep 10; do kill -0 $$ 2>/dev/null || exit 0; "
-    "[ \"$(cat \"$L\" 2>/dev/null)\" = \"$mine\" ] || exit 0; touch -c \"$L\"; done ) "
-    "</dev/null >/dev/null 2>&1 & hb=$!; }; "
-    "take() { k=$((k+1)); T=\"$L.$N.$k\"; "
-    "if cd -P -- \"$D\" 2>/dev/null && [ \"$(pwd -P)\" = \"$D\" ]; then :; else "
+    "beat() { if [ -z \"$hb\" ]; then ( while sleep 10; do kill -0 $$ 2>/dev/null || exit 0; "
+    "if grep -q \"^token $N\\.\" \"$L\" 2>/dev/null; then touch -c \"$L\"; fi; done ) "
+    "</dev/null >/dev/null 2>&1 & hb=$!; fi; }; "
+    "take() { k=$((k+1)); tok=\"$N.$k\"; T=\"$L.$tok\"; "
+    "if cd -P -- \"$D\" 2>/dev/null && [ \"$PWD\" = \"$D\" ]; then :; else "
     "say error finds $D is not the folder it was; return; fi; "
-    "rec=$(printf 'velmora lock\\nhost %s\\nprocess %s\\nsince %s\\ntoken %s' "
-    "\"$H\" \"$$\" \"$(date +%s)\" \"$N.$k\"); "
-    "if (set -C; printf '%s\\n' \"$rec\" > \"$T\") 2>/dev/null; then :; else "
+    "rec=\"velmora lock${nl}host $H${nl}process $$${nl}since $1${nl}token $tok\"; "
+    "if printf '%s\\n' \"$rec\" 2>/dev/null > \"$T\"; then :; else "
     "say error cannot write the lock file; return; fi; "
     "i=0; took=; while [ $i -lt 4 ]; do i=$((i+1)); "
-    "if ln \"$T\" \"$L\" 2>/dev/null; then rm -f \"$T\"; mine=$rec; beat; "
+    "if ln -n \"$T\" \"$L\" 2>/dev/null; then mine=$rec; ht=$tok; hT=$T; beat; "
     "if [ -n \"$took\" ]; then say took \"$took\"; fi; say held; return; fi; "
     "old=$(cat \"$L\" 2>/dev/null) || continue; "
     "hh=$(field host \"$L\"); hp=$(field process \"$L\"); hs=$(field since \"$L\"); stale=; "
@@ -52,12 +57,12 @@ constexpr const char* kKeeperScript =
     "if [ -z \"$stale\" ] && [ -n \"$(find \"$L\" -prune -mmin +1 2>/dev/null)\" ]; then "
     "stale=old; fi; "
     "if [ -z \"$stale\" ]; then rm -f \"$T\"; say busy \"$hh|$hp|$hs\"; return; fi; "
-    "A=\"$L.$N.stale\"; mv \"$L\" \"$A\" 2>/dev/null || continue; "
+    "mv \"$L\" \"$A\" 2>/dev/null || continue; "
     "if [ \"$(cat \"$A\" 2>/dev/null)\" = \"$old\" ]; then rm -f \"$A\"; "
     "took=\"$stale|$hh|$hp|$hs\"; "
-    "else ln \"$A\" \"$L\" 2>/dev/null && rm -f \"$A\"; fi; done; "
+    "else ln -n \"$A\" \"$L\" 2>/dev/null && rm -f \"$A\"; fi; done; "
     "rm -f \"$T\"; say busy changing; }; "
-    "while read -r c; do case $c in take) take;; drop) drop;; esac; done; quit";
+    "while read -r c s; do case $c in take) take \"$s\";; drop) drop;; esac; done; quit";
 
 std::vector<std::string> splitFields(const std::string& text) {
   std::vector<std::string> fields;
@@ -173,7 +178,12 @@ StatusOr<std::unique_ptr<FileLock>> SshRemoteLock::take(const std::string& what)
   if (!channel_) {
     if (Status opened = open(what); !opened.ok()) return opened;
   }
-  if (ssh_channel_write(channel_, "take\n", 5) != 5) return failure(what, "cannot ask the handset");
+  // The time of taking is this machine's: it is only shown.
+  const std::string ask = "take " + std::to_string(std::time(nullptr)) + "\n";
+  if (ssh_channel_write(channel_, ask.data(), static_cast<std::uint32_t>(ask.size())) !=
+      static_cast<int>(ask.size())) {
+    return failure(what, "cannot ask the handset");
+  }
   StatusOr<std::vector<std::string>> lines = answer(what);
   if (!lines.ok()) return lines.status();
   std::string takenOver;
