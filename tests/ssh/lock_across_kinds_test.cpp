@@ -72,6 +72,11 @@ TEST_F(LockAcrossKindsTest, ALockHeldThroughOneKindStopsTheOtherAndNamesItsHolde
       // The release over SSH is sent without waiting; the next taking is ordered after it.
       StatusOr<std::unique_ptr<FileLock>> again = holder->lockFile(kLock);
       ASSERT_TRUE(again.ok()) << again.status().toString();
+      // Another kind may ask next: it starts once the release has reached the handset.
+      again = Status::IOError("released", "by the test");
+      for (int tries = 0; tries < 250 && std::filesystem::exists(lockFile()); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
     }
   }
   // Once released everything is gone again, the kept shell's work names too.
@@ -107,7 +112,9 @@ TEST_F(LockAcrossKindsTest, AStaleLockIsTakenOverWithItsHolderNamedAndALiveOneIs
   for (const auto& c : cases) {
     for (auto [kind, fs] : kinds()) {
       SCOPED_TRACE(std::string(c.name) + " over " + kind);
-      std::ofstream(lockFile(), std::ios::trunc) << c.text;
+      // A new file, as another run's lock always is: a lock is never written over in place.
+      std::filesystem::remove(lockFile());
+      std::ofstream(lockFile()) << c.text;
       const struct utimbuf times { now - c.age, now - c.age };
       ASSERT_EQ(::utime(lockFile().c_str(), &times), 0);
       StatusOr<std::unique_ptr<FileLock>> held = fs->lockFile(kLock);
@@ -122,6 +129,11 @@ TEST_F(LockAcrossKindsTest, AStaleLockIsTakenOverWithItsHolderNamedAndALiveOneIs
       const std::optional<LockHolder> now_held = parseLockRecord(readHost(lockFile()));
       ASSERT_TRUE(now_held);
       EXPECT_EQ(now_held->host, lockHostName());
+      // A release over SSH is sent without waiting: the next case starts once it is done.
+      held = Status::IOError("released", "by the test");
+      for (int tries = 0; tries < 250 && std::filesystem::exists(lockFile()); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
     }
   }
 }

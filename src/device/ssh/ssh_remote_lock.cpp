@@ -57,6 +57,7 @@ constexpr const char* kKeeperScript =
     "if [ -z \"$stale\" ] && [ -n \"$(find \"$L\" -prune -mmin +1 2>/dev/null)\" ]; then "
     "stale=old; fi; "
     "if [ -z \"$stale\" ]; then rm -f \"$T\"; say busy \"$hh|$hp|$hs\"; return; fi; "
+    "if [ -e \"$A\" ] || [ -L \"$A\" ]; then say error finds $A in its way; return; fi; "
     "mv \"$L\" \"$A\" 2>/dev/null || continue; "
     "if [ \"$(cat \"$A\" 2>/dev/null)\" = \"$old\" ]; then rm -f \"$A\"; "
     "took=\"$stale|$hh|$hp|$hs\"; "
