@@ -39,6 +39,13 @@ class LockAcrossKindsTest : public SshDeviceTest {
   }
 
   std::filesystem::path lockFile() const { return server.deviceRoot() / ".lock"; }
+  // A release over SSH is sent without waiting for the handset; a test that asks through
+  // another kind next waits until it has arrived.
+  void waitForRelease() const {
+    for (int tries = 0; tries < 250 && std::filesystem::exists(lockFile()); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
   // Names in the device root but the lock's own, which a released lock leaves none of.
   std::vector<std::string> lockLeftovers() const {
     std::vector<std::string> names;
@@ -72,11 +79,8 @@ TEST_F(LockAcrossKindsTest, ALockHeldThroughOneKindStopsTheOtherAndNamesItsHolde
       // The release over SSH is sent without waiting; the next taking is ordered after it.
       StatusOr<std::unique_ptr<FileLock>> again = holder->lockFile(kLock);
       ASSERT_TRUE(again.ok()) << again.status().toString();
-      // Another kind may ask next: it starts once the release has reached the handset.
       again = Status::IOError("released", "by the test");
-      for (int tries = 0; tries < 250 && std::filesystem::exists(lockFile()); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
+      waitForRelease();
     }
   }
   // Once released everything is gone again, the kept shell's work names too.
@@ -129,11 +133,8 @@ TEST_F(LockAcrossKindsTest, AStaleLockIsTakenOverWithItsHolderNamedAndALiveOneIs
       const std::optional<LockHolder> now_held = parseLockRecord(readHost(lockFile()));
       ASSERT_TRUE(now_held);
       EXPECT_EQ(now_held->host, lockHostName());
-      // A release over SSH is sent without waiting: the next case starts once it is done.
       held = Status::IOError("released", "by the test");
-      for (int tries = 0; tries < 250 && std::filesystem::exists(lockFile()); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
+      waitForRelease();
     }
   }
 }
@@ -165,6 +166,8 @@ TEST_F(LockAcrossKindsTest, AMountedRootTakesTheSameLock) {
       EXPECT_TRUE(other->lockFile(kLock).status().isBusy())
           << holderKind << " holds, " << otherKind << " asks";
     }
+    held = Status::IOError("released", "by the test");
+    waitForRelease();
   }
 }
 
