@@ -76,12 +76,14 @@ int linkInPlace(int folder, const std::string& from, const std::string& to) {
 
 class LocalLock final : public FileLock {
  public:
-  LocalLock(Fd folder, std::string name, Fd file, std::string record, std::string takenOverFrom)
+  LocalLock(Fd folder, std::string name, Fd file, std::string record, std::string token,
+            std::string takenOverFrom)
       : FileLock(std::move(takenOverFrom)),
         folder_(std::move(folder)),
         name_(std::move(name)),
         file_(std::move(file)),
-        record_(std::move(record)) {
+        record_(std::move(record)),
+        token_(std::move(token)) {
     heartbeat_ = std::thread([this] { beat(); });
   }
   ~LocalLock() override {
@@ -91,9 +93,17 @@ class LocalLock final : public FileLock {
     }
     wake_.notify_all();
     heartbeat_.join();
-    // Removed only while it is still this one's: a holder stopped past the lease has lost it.
-    const Record current = readRecord(folder_.get(), name_);
-    if (current.error == 0 && current.text == record_) ::unlinkat(folder_.get(), name_.c_str(), 0);
+    // Removed only while it is still this one's: a holder stopped past the lease has lost it,
+    // and the one who took it over keeps it. What holds the name is moved aside in one step
+    // and looked at there, so a lock made in between is never removed.
+    const int at = folder_.get();
+    const std::string aside = name_ + ".release." + token_;
+    if (::renameat(at, name_.c_str(), at, aside.c_str()) != 0) return;
+    const Record moved = readRecord(at, aside);
+    if (moved.error != 0 || moved.text != record_) {
+      if (linkInPlace(at, aside, name_) != 0) return;
+    }
+    ::unlinkat(at, aside.c_str(), 0);
   }
 
  private:
@@ -109,6 +119,7 @@ class LocalLock final : public FileLock {
   std::string name_;
   Fd file_;
   std::string record_;
+  std::string token_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
@@ -143,7 +154,7 @@ StatusOr<std::unique_ptr<FileLock>> holdLocalLock(Fd folder, const std::string& 
     if (linked == 0) {
       ::unlinkat(at, own.c_str(), 0);
       return std::unique_ptr<FileLock>(std::make_unique<LocalLock>(
-          std::move(folder), name, std::move(file), record, std::move(takenOver)));
+          std::move(folder), name, std::move(file), record, me.token, std::move(takenOver)));
     }
     if (linked != EEXIST) return failed(errorStatus(linked, what));
     const Record held = readRecord(at, name);
