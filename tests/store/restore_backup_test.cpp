@@ -41,8 +41,7 @@ TEST_F(RestoreBackupTest, AllReplacesBothAndTheSafetyFolderBringsThemBack) {
   EXPECT_EQ(log.lines(), (std::vector<std::string>{
                              "Backing Up Current Settings", "Backup Path = " + inRoot(kSafety),
                              "Replacing SpringBoard", "Replacing Stack Entries"}));
-  EXPECT_EQ(namesIn(testing::kRoot),
-            (std::set<std::string>{"Old.vlmr", "Home.vlmr", kSafety}));
+  EXPECT_EQ(namesIn(testing::kRoot), (std::set<std::string>{"Old.vlmr", "Home.vlmr", kSafety}));
 
   clock.advance(std::chrono::seconds(1));
   ASSERT_TRUE(store->restoreBackup(kSafety).status.ok());
