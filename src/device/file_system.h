@@ -66,10 +66,19 @@ class DirectoryWatch {
   virtual StatusOr<std::vector<std::string>> changedNames() = 0;
 };
 
-// An advisory lock held until it is destroyed.
+// An exclusive lock held until it is destroyed (see device/lock_record.h).
 class FileLock {
  public:
   virtual ~FileLock() = default;
+  // Who held the stale lock this one took over and why it was stale; empty when the lock was
+  // free.
+  const std::string& takenOverFrom() const { return takenOverFrom_; }
+
+ protected:
+  explicit FileLock(std::string takenOverFrom) : takenOverFrom_(std::move(takenOverFrom)) {}
+
+ private:
+  std::string takenOverFrom_;
 };
 
 // The seam under NSFileManager for every file operation: a small set of primitives, so that
@@ -112,8 +121,8 @@ class FileSystem {
   virtual Status removeDirectory(const std::string& path) = 0;
   // Makes the folder's entries (names created, renamed or removed in it) durable.
   virtual Status syncDirectory(const std::string& path) = 0;
-  // An exclusive advisory lock on the file, made when missing; Busy at once when another
-  // holder has it.
+  // The lock at the path, taken as device/lock_record.h says; Busy at once, naming the
+  // holder, when another live holder has it. Every kind of device honours the same lock.
   virtual StatusOr<std::unique_ptr<FileLock>> lockFile(const std::string& path) = 0;
   // The attributes of objects in one folder, each named relative to it ("x.vlmr" or
   // "x.vlmr/file"), in their order: for a listing that would otherwise walk the folder's path

@@ -60,16 +60,25 @@ StatusOr<std::unique_ptr<FileLock>> BackupStore::lock() {
   const auto deadline = std::chrono::steady_clock::now() + lockWait_;
   for (;;) {
     auto held = files_.fileSystem().lockFile(lockPath());
-    if (held.ok() || !held.status().isBusy()) {
-      if (held.status().isNotFound()) {
-        return Status::NotFound("use the backup root " + shown(std::string(kBackupRootPath)),
-                                "it does not exist");
+    if (held.ok()) {
+      if (!(*held)->takenOverFrom().empty()) {
+        NSLog("Took over the stale lock of the backups, held by " + (*held)->takenOverFrom());
       }
       return held;
     }
+    if (held.status().isNotFound()) {
+      return Status::NotFound("use the backup root " + shown(std::string(kBackupRootPath)),
+                              "it does not exist");
+    }
+    if (!held.status().isBusy()) return held;
     if (std::chrono::steady_clock::now() >= deadline) {
-      return Status::Busy("change the backups",
-                          "the device is busy: another velmora process is changing them");
+      // The holder as the device names it, without the lock file's own path.
+      const std::string& refusal = held.status().message();
+      const size_t holder = refusal.find("held by ");
+      return Status::Busy(
+          "change the backups",
+          "the device is busy: another velmora process is changing them" +
+              (holder == std::string::npos ? std::string() : " (" + refusal.substr(holder) + ")"));
     }
     std::this_thread::sleep_for(kLockRetryInterval);
   }

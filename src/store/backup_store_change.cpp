@@ -52,6 +52,19 @@ Status BackupStore::deleteBackup(const std::string& entry) {
 
 PruneResult BackupStore::pruneSafetyBackups(size_t keep, bool dryRun) {
   PruneResult result;
+  // What is chosen is read under the lock that its deletion holds, so that another run
+  // cannot delete or add a safety backup in between.
+  std::unique_ptr<FileLock> held;
+  if (!dryRun) {
+    auto taken = lock();
+    // No backup root holds no safety backup to prune.
+    if (taken.status().isNotFound()) return result;
+    if (!taken.ok()) {
+      result.status = logFailure("Prune", taken.status());
+      return result;
+    }
+    held = std::move(*taken);
+  }
   const BackupListing listing = listBackups();
   if (!listing.status.ok()) {
     result.status = listing.status;
@@ -70,7 +83,7 @@ PruneResult BackupStore::pruneSafetyBackups(size_t keep, bool dryRun) {
   result.chosen = safetyBackupsBeyondNewest(dated, keep);
   if (dryRun) return result;
   for (const std::string& entry : result.chosen) {
-    result.status = deleteBackup(entry);
+    result.status = logFailure("Delete", discardFolder(entryPath(entry)));
     if (!result.status.ok()) return result;
     ++result.deleted;
   }

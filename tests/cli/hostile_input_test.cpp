@@ -1,13 +1,15 @@
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "cli_fixture.h"
+#include "device/lock_record.h"
 
 namespace velmora::testing {
 namespace {
@@ -68,18 +70,35 @@ TEST_F(HostileInputTest, AFolderTimePast2262IsShownWithItsYear) {
 }
 
 // Another velmora holds the device (the page open while a cron backup starts): the second
-// waits briefly, then says the device is busy and changes nothing.
+// waits briefly, then says the device is busy, names the holder and changes nothing.
 TEST_F(HostileInputTest, AChangeWhileAnotherProcessHoldsTheDeviceReportsBusy) {
+  const LockHolder holder{lockHostName(), ::getpid(), std::time(nullptr), "live"};
+  device.write(inRoot(".lock"), formatLockRecord(holder));
   const std::string before = tree();
-  const int lock = ::open(device.host(inRoot(".lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(lock, 0);
-  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
   const auto run = cli({"backup", "--name", "Nightly"});
-  ::close(lock);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("the device is busy"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("process " + std::to_string(::getpid())), std::string::npos) << run.err;
   EXPECT_EQ(tree(), before);
+  std::filesystem::remove(device.host(inRoot(".lock")));
   EXPECT_EQ(cli({"backup", "--name", "Nightly"}).status, 0);
+}
+
+// A run that was killed while it held the device: the next one takes its lock over and says
+// whose it was.
+TEST_F(HostileInputTest, ALockWhoseHolderIsGoneIsTakenOverWithALogLine) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  device.write(inRoot(".lock"), formatLockRecord({lockHostName(), child, 1766116420, "gone"}));
+  const auto run = cli({"backup", "--name", "Nightly"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Took over the stale lock of the backups, held by host " + lockHostName() +
+                         ", process " + std::to_string(child) +
+                         ", since 2025-12-19 03:53:40 UTC, a process that is gone"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(device.host(inRoot(".lock"))));
 }
 
 }  // namespace

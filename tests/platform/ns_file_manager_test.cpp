@@ -212,7 +212,7 @@ TEST_F(FileManagerTest, LinksInsideTheRootAreFollowedThere) {
 TEST_F(FileManagerTest, ALockIsHeldUntilItsHolderGoes) {
   auto first = device.fileSystem()->lockFile("/lock");
   ASSERT_TRUE(first.ok()) << first.status().toString();
-  // A second holder, as another process would be: flock locks belong to the open file.
+  // A second holder, as another run would be: the lock is the file, not the process.
   EXPECT_TRUE(device.fileSystem()->lockFile("/lock").status().isBusy());
   first = Status::NotFound("released", "by the test");
   EXPECT_TRUE(device.fileSystem()->lockFile("/lock").ok());

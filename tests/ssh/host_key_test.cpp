@@ -64,5 +64,42 @@ TEST_F(UnknownHostTest, AChangedKeyIsRefusedEvenWhenNewKeysAreAccepted) {
   EXPECT_EQ(contentsOf(server.knownHosts()), before);
 }
 
+// Lines with markers, as OpenSSH reads them: a revoked key is refused with its fingerprint
+// whatever else the file says and is never recorded; a certificate authority's key is not a
+// key of the host.
+TEST_F(UnknownHostTest, ARevokedKeyIsRefusedAndACertificateAuthorityIsNoHostKey) {
+  server.trustHostKey();
+  const std::string plain = contentsOf(server.knownHosts());
+  const std::string key = plain.substr(plain.find(' ') + 1);
+  const std::string host = plain.substr(0, plain.find(' '));
+  std::string other = contentsOf(server.makeClientKey("other", "").string() + ".pub");
+  other = other.substr(0, other.rfind(' ')) + "\n";
+  const struct {
+    const char* name;
+    std::string knownHosts;
+    bool acceptNew;
+    const char* refusal;  // empty: the connection is made
+  } cases[] = {
+      {"revoked alone", "@revoked " + host + " " + key, true, "revoked"},
+      {"revoked beside a plain line", plain + "@revoked " + host + " " + key, false, "revoked"},
+      {"revoked for every host", "@revoked * " + key, true, "revoked"},
+      {"another key revoked", "@revoked " + host + " " + other + plain, false, ""},
+      {"a certificate authority", "@cert-authority " + host + " " + key, false, "not known"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(server.knownHosts(), std::ios::trunc) << c.knownHosts;
+    StatusOr<SshDevice> device = makeSshDevice(options(c.acceptNew));
+    if (std::string(c.refusal).empty()) {
+      EXPECT_TRUE(device.ok()) << device.status().toString();
+      continue;
+    }
+    ASSERT_FALSE(device.ok());
+    EXPECT_THAT(device.status().message(),
+                AllOf(HasSubstr(c.refusal), HasSubstr(server.hostKeyFingerprint())));
+    EXPECT_EQ(contentsOf(server.knownHosts()), c.knownHosts);
+  }
+}
+
 }  // namespace
 }  // namespace velmora::testing

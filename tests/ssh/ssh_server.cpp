@@ -231,7 +231,8 @@ void SshServer::start() {
         << "AuthorizedKeysFile " << (serverFolder_ / "authorized_keys").string() << "\n"
         << "StrictModes no\nUsePAM no\nPasswordAuthentication no\n"
         << "KbdInteractiveAuthentication no\nPermitRootLogin yes\nLogLevel ERROR\n"
-        << "Subsystem sftp " << kSftpServer << "\n";
+        << "Subsystem sftp " << kSftpServer << "\n"
+        << (forceCommand_.empty() ? "" : "ForceCommand " + forceCommand_.string() + "\n");
     const std::string log = (serverFolder_ / "sshd.log").string();
     std::vector<std::string> arguments{kSshd, "-D", "-e", "-f", config.string(), "-E", log};
     std::vector<char*> argv;
@@ -254,6 +255,12 @@ void SshServer::start() {
     startError_ = "sshd did not start: " + readFile(log);
     stop();
   }
+}
+
+void SshServer::setForceCommand(const std::filesystem::path& script) {
+  forceCommand_ = script;
+  stop();
+  start();
 }
 
 void SshServer::stop() {

@@ -47,6 +47,10 @@ class SshServer final {
   // Authorizes a key made with `passphrase` under another name, and returns its path.
   std::filesystem::path makeClientKey(const std::string& name, const std::string& passphrase);
 
+  // Restarts the server so that every session runs `script` instead, with the client's command
+  // in SSH_ORIGINAL_COMMAND, as a handset whose start-up files print would.
+  void setForceCommand(const std::filesystem::path& script);
+
   // Kills every sshd process serving a connection (the listener lives on), as a network
   // that drops would end them; what they ran sees its input end.
   void killSessions() const;
@@ -66,6 +70,7 @@ class SshServer final {
   int port_ = 0;
   pid_t pid_ = -1;
   std::string startError_;
+  std::filesystem::path forceCommand_;
   std::optional<std::string> savedHome_;
   std::optional<std::string> savedAgent_;
 };

@@ -89,7 +89,7 @@ TEST_F(CreateBackupTest, TwoStampedBackupsInOneSecondAreOneFolder) {
   device.write(kLayout, "layout v2");
   const CreateBackupResult second = store->createBackup(BackupKind::HomeScreen, std::nullopt);
   EXPECT_EQ(second.copies[0].result, CopyResult::kAlreadyThere);
-  EXPECT_EQ(namesIn(testing::kRoot), (std::set<std::string>{".lock", "Mar 03th 09:05.07.vlmr"}));
+  EXPECT_EQ(namesIn(testing::kRoot), (std::set<std::string>{"Mar 03th 09:05.07.vlmr"}));
   EXPECT_EQ(device.read(inRoot("Mar 03th 09:05.07.vlmr/") + kLayoutName), "layout v1");
 }
 

@@ -48,8 +48,7 @@ TEST_F(RecoveryTest, LeftoversOfAStoppedRunAreRemovedAndSaidSo) {
   const RecoveryResult result = store->recoverInterruptedWork();
   ASSERT_TRUE(result.status.ok()) << result.status.toString();
   EXPECT_EQ(result.removed.size(), 3u);
-  EXPECT_EQ(namesIn(testing::kRoot),
-            (std::set<std::string>{".lock", ".work-not-ours", "Kept.vlmr"}));
+  EXPECT_EQ(namesIn(testing::kRoot), (std::set<std::string>{".work-not-ours", "Kept.vlmr"}));
   EXPECT_EQ(namesIn("/var/mobile/Library/Preferences"),
             (std::set<std::string>{kLayoutName, kStackName}));
   EXPECT_EQ(device.read(kLayout), "layout v1");
@@ -67,7 +66,7 @@ TEST_F(RecoveryTest, ARestoreStoppedBetweenItsRenamesIsRolledBack) {
   EXPECT_FALSE(result.finishedRestore);
   EXPECT_EQ(device.read(kLayout), "layout v1");
   EXPECT_EQ(device.read(kStack), "stack v1");
-  EXPECT_EQ(namesIn(testing::kRoot), (std::set<std::string>{".lock", "From.vlmr"}));
+  EXPECT_EQ(namesIn(testing::kRoot), (std::set<std::string>{"From.vlmr"}));
   EXPECT_EQ(namesIn("/var/mobile/Library/Preferences"),
             (std::set<std::string>{kLayoutName, kStackName}));
   EXPECT_TRUE(logged("Rolled back an interrupted restore"));
@@ -82,7 +81,7 @@ TEST_F(RecoveryTest, ARestoreWhoseCopiesAreAllInPlaceIsFinishedAndTheHomeScreenR
   EXPECT_TRUE(result.finishedRestore);
   EXPECT_EQ(device.read(kLayout), "layout new");
   EXPECT_EQ(device.read(kStack), "stack new");
-  EXPECT_EQ(namesIn(testing::kRoot), (std::set<std::string>{".lock", kSafety, "From.vlmr"}));
+  EXPECT_EQ(namesIn(testing::kRoot), (std::set<std::string>{kSafety, "From.vlmr"}));
   EXPECT_TRUE(logged("Finished an interrupted restore from " + inRoot("From.vlmr")));
   EXPECT_EQ(commands.commands, std::vector<std::string>{kDefaultRestartCommand});
 }

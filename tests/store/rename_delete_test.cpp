@@ -49,7 +49,7 @@ TEST_F(RenameDeleteTest, DeleteRemovesTheFolderWithItsCopiesOnly) {
   EXPECT_EQ(device.read(kStack), "stack v1");
   EXPECT_TRUE(store->deleteBackup("Work.vlmr").isNotFound());
   EXPECT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(namesIn(testing::kRoot), (std::set<std::string>{".lock", "Play.vlmr"}));
+  EXPECT_EQ(namesIn(testing::kRoot), (std::set<std::string>{"Play.vlmr"}));
 }
 
 TEST_F(RenameDeleteTest, DeleteOfALinkRemovesTheLinkNotItsTarget) {

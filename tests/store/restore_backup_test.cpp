@@ -42,7 +42,7 @@ TEST_F(RestoreBackupTest, AllReplacesBothAndTheSafetyFolderBringsThemBack) {
                              "Backing Up Current Settings", "Backup Path = " + inRoot(kSafety),
                              "Replacing SpringBoard", "Replacing Stack Entries"}));
   EXPECT_EQ(namesIn(testing::kRoot),
-            (std::set<std::string>{".last-restore", ".lock", "Old.vlmr", "Home.vlmr", kSafety}));
+            (std::set<std::string>{".last-restore", "Old.vlmr", "Home.vlmr", kSafety}));
 
   clock.advance(std::chrono::seconds(1));
   ASSERT_TRUE(store->restoreBackup(kSafety).status.ok());
@@ -143,7 +143,7 @@ TEST_F(RestoreBackupTest, ASecondReplacementThatFailsPutsTheFirstBack) {
   EXPECT_EQ(device.read(kLayout), "layout v1");
   EXPECT_EQ(device.read(kStack), "stack v1");
   EXPECT_EQ(preferences(), bothLiveFiles());
-  EXPECT_EQ(namesIn(testing::kRoot), (std::set<std::string>{".lock", "Old.vlmr", "Home.vlmr"}));
+  EXPECT_EQ(namesIn(testing::kRoot), (std::set<std::string>{"Old.vlmr", "Home.vlmr"}));
 }
 
 // Saving the live layout fails, and so does every look at it afterwards: the old layout must

@@ -1,7 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -17,6 +16,8 @@
 #include <vector>
 
 #include "device/file_system.h"
+#include "device/local/local_lock.h"
+#include "device/local/posix_fd.h"
 #include "device/path_components.h"
 
 namespace velmora {
@@ -25,60 +26,6 @@ namespace {
 
 // Symbolic links followed while resolving one path, as the kernel allows.
 constexpr int kMaxSymbolicLinks = 40;
-
-class Fd final {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now and says whether the last writes reached the file.
-  int close() {
-    if (fd_ < 0) return 0;
-    const int result = ::close(std::exchange(fd_, -1));
-    return result == 0 || errno == EINTR ? 0 : errno;
-  }
-
- private:
-  void reset() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  }
-  int fd_ = -1;
-};
-
-Status errorStatus(int error, const std::string& what) {
-  const char* why = ::strerrordesc_np(error);
-  const std::string reason = why ? why : "error " + std::to_string(error);
-  switch (error) {
-    case ENOENT:
-      return Status::NotFound(what, reason);
-    case EEXIST:
-    case ENOTEMPTY:
-      return Status::AlreadyExists(what, reason);
-    case EWOULDBLOCK:
-      return Status::Busy(what, reason);
-    default:
-      return Status::IOError(what, reason);
-  }
-}
-
-Status toStatus(int error, const std::string& what) {
-  return error == 0 ? Status::OK() : errorStatus(error, what);
-}
-
-int errnoOf(int result) {
-  return result == 0 ? 0 : errno;
-}
 
 FileAttributes attributesOf(const struct stat& info) {
   FileAttributes attributes;
@@ -210,15 +157,6 @@ class DeviceDirectoryWatch final : public DirectoryWatch {
  private:
   Fd notify_;
   std::string what_;
-};
-
-class DeviceFileLock final : public FileLock {
- public:
-  explicit DeviceFileLock(Fd fd) : fd_(std::move(fd)) {}
-  ~DeviceFileLock() override { ::flock(fd_.get(), LOCK_UN); }
-
- private:
-  Fd fd_;
 };
 
 // Handset paths under a host folder, resolved one component at a time from a handle on the
@@ -355,13 +293,9 @@ class DeviceFileSystem final : public FileSystem {
 
   StatusOr<std::unique_ptr<FileLock>> lockFile(const std::string& path) override {
     const std::string what = "lock " + describePath(path);
-    const Located at = locate(path, false);
+    Located at = locate(path, false);
     if (at.error != 0) return errorStatus(at.error, what);
-    Fd fd(::openat(at.parent.get(), at.name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                   0644));
-    if (!fd.valid()) return errorStatus(errno, what);
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return errorStatus(errno, what);
-    return std::unique_ptr<FileLock>(std::make_unique<DeviceFileLock>(std::move(fd)));
+    return holdLocalLock(std::move(at.parent), at.name, what);
   }
 
   std::vector<StatusOr<FileAttributes>> attributesOfItemsInDirectory(

@@ -4,9 +4,40 @@
 #include "device/ssh/ssh_command_runner.h"
 #include "device/ssh/ssh_connection.h"
 #include "device/ssh/ssh_file_system.h"
+#include "device/ssh/ssh_file_work_user.h"
 #include "device/ssh/ssh_sftp_client.h"
 
 namespace velmora {
+
+namespace {
+
+// The SFTP session that does the file work as the owner of the handset's files, when the
+// login is root's and they are another user's; the login's own otherwise, or when that cannot
+// be done (said in the log).
+std::shared_ptr<SftpClient> asOwnerOfTheFiles(std::shared_ptr<SftpClient> sftp,
+                                              const std::shared_ptr<SshConnection>& connection,
+                                              CommandRunner& runner, const std::string& root,
+                                              const DeviceLog& log) {
+  const std::string home = (root == "/" ? "" : root) + "/var/mobile";
+  StatusOr<FileAttributes> owner = sftp->lstat(home, "read the owner of " + home);
+  if (!owner.ok() || owner->type != FileType::kDirectory) return sftp;
+  StatusOr<std::string> command = sftpCommandAsOwnerOf(runner, *owner);
+  if (command.ok() && command->empty()) return sftp;
+  const std::string user = "user " + std::to_string(owner->owner) + ", the owner of /var/mobile";
+  StatusOr<std::unique_ptr<SftpClient>> dropped =
+      command.ok() ? SftpClient::open(connection, *command) : command.status();
+  if (!dropped.ok()) {
+    if (log) {
+      log("The file work on " + connection->name() + " runs as its login, not as " + user + ": " +
+          dropped.status().message());
+    }
+    return sftp;
+  }
+  if (log) log("The file work on " + connection->name() + " runs as " + user);
+  return std::move(*dropped);
+}
+
+}  // namespace
 
 StatusOr<SshDevice> makeSshDevice(const SshDeviceOptions& options) {
   StatusOr<SshAddress> address = parseSshAddress(options.address);
@@ -31,9 +62,11 @@ StatusOr<SshDevice> makeSshDevice(const SshDeviceOptions& options) {
     return Status::InvalidArgument("open the device root " + address->root + " on " + name,
                                    "not a folder");
   }
+  std::shared_ptr<CommandRunner> runner = makeSshCommandRunner(*connection);
+  sftp = asOwnerOfTheFiles(std::move(sftp), *connection, *runner, address->root, options.log);
   SshDevice device;
   device.device.fileSystem = makeSshFileSystem(sftp, address->root);
-  device.device.commandRunner = makeSshCommandRunner(*connection);
+  device.device.commandRunner = std::move(runner);
   device.device.name = name;
   device.device.local = false;
   device.device.identity = (*connection)->hostKeyFingerprint();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -17,7 +18,6 @@ namespace {
 constexpr int kMaxSymbolicLinks = 40;
 // Bytes asked or sent per request: well under every server's packet limit.
 constexpr std::uint32_t kChunk = 32 * 1024;
-constexpr const char* kLockMarkerSuffix = ".held";
 constexpr std::uint32_t kNewFilePermissions = 0600;
 
 std::string joined(const std::string& folder, const std::string& name) {
@@ -211,7 +211,9 @@ class SshFileSystem final : public FileSystem {
     const std::string what = "lock " + describePath(path);
     const Located at = locate(path, false, what);
     if (!at.status.ok()) return at.status;
-    return holdRemoteLock(client_->connection(), at.remote() + kLockMarkerSuffix, what);
+    std::shared_ptr<SshRemoteLock>& keeper = locks_[at.remote()];
+    if (!keeper) keeper = std::make_shared<SshRemoteLock>(client_->connection(), at.remote());
+    return keeper->take(what);
   }
 
   // One walk to the folder, then every single name's lstat at once: a listing of a thousand
@@ -388,6 +390,8 @@ class SshFileSystem final : public FileSystem {
 
   std::shared_ptr<SftpClient> client_;
   std::string root_;
+  // One keeper of the lock for each lock file, for the session.
+  std::map<std::string, std::shared_ptr<SshRemoteLock>> locks_;
 };
 
 }  // namespace

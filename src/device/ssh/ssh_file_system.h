@@ -14,9 +14,8 @@ namespace velmora {
 // renames are atomic (posix-rename), syncs reach the handset's disk (fsync), and a lost
 // connection fails the operation with the reason.
 //
-// There is no advisory lock over SFTP; lockFile makes a marker beside the lock file with an
-// exclusive create instead, which excludes every other velmora that reaches the handset
-// over SSH, and removes it when released.
+// SFTP has no lock to offer; lockFile keeps the lock through a shell on the handset
+// (ssh_remote_lock.h), which honours the same lock as every other kind of device.
 std::shared_ptr<FileSystem> makeSshFileSystem(std::shared_ptr<SftpClient> client, std::string root);
 
 }  // namespace velmora

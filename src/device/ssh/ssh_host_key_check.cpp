@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 namespace velmora {
 
@@ -44,12 +46,44 @@ std::string knownHostsName(ssh_session session) {
   return port == 22 ? name : "[" + name + "]:" + std::to_string(port);
 }
 
-// The fingerprints known_hosts holds for the session's host.
+// A known_hosts line's marker ("@revoked", "@cert-authority") and the rest of the line.
+std::pair<std::string_view, std::string_view> markerOf(std::string_view line) {
+  const size_t start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos || line[start] != '@') return {{}, line};
+  line.remove_prefix(start);
+  const size_t end = line.find_first_of(" \t");
+  if (end == std::string_view::npos) return {line, {}};
+  return {line.substr(0, end), line.substr(end + 1)};
+}
+
+// Whether a "@revoked" line for the session's host holds the offered key, as OpenSSH honours
+// them: such a key is refused whatever other lines say.
+bool isRevoked(ssh_session session, ssh_key offered, const std::string& knownHosts) {
+  const std::string host = knownHostsName(session);
+  std::ifstream file(knownHosts);
+  for (std::string line; std::getline(file, line);) {
+    const auto [marker, rest] = markerOf(line);
+    if (marker != "@revoked") continue;
+    ssh_knownhosts_entry* raw = nullptr;
+    if (ssh_known_hosts_parse_line(host.c_str(), std::string(rest).c_str(), &raw) != SSH_OK) {
+      continue;
+    }
+    const Entry entry(raw);
+    if (entry && entry->publickey &&
+        ssh_key_cmp(entry->publickey, offered, SSH_KEY_CMP_PUBLIC) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The fingerprints known_hosts holds for the session's host, marked lines left out.
 std::string knownFingerprints(ssh_session session, const std::string& knownHosts) {
   const std::string host = knownHostsName(session);
   std::ifstream file(knownHosts);
   std::string fingerprints;
   for (std::string line; std::getline(file, line);) {
+    if (!markerOf(line).first.empty()) continue;
     ssh_knownhosts_entry* raw = nullptr;
     if (ssh_known_hosts_parse_line(host.c_str(), line.c_str(), &raw) != SSH_OK) continue;
     const Entry entry(raw);
@@ -78,6 +112,10 @@ Status checkHostKey(ssh_session session, const std::string& name, const std::str
   }
   const Key offered(raw);
   const std::string fingerprint = fingerprintOf(offered.get());
+  if (isRevoked(session, offered.get(), knownHosts)) {
+    return Status::IOError(what, "the handset offered the key " + fingerprint + ", which " +
+                                     knownHosts + " marks as revoked; refused");
+  }
 
   switch (ssh_session_is_known_server(session)) {
     case SSH_KNOWN_HOSTS_OK:

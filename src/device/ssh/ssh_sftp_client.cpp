@@ -18,18 +18,23 @@ constexpr const char* kFsync = "fsync@openssh.com";
 
 }  // namespace
 
-StatusOr<std::unique_ptr<SftpClient>> SftpClient::open(std::shared_ptr<SshConnection> connection) {
+StatusOr<std::unique_ptr<SftpClient>> SftpClient::open(std::shared_ptr<SshConnection> connection,
+                                                       const std::string& command) {
   const std::string what = "start SFTP on " + connection->name();
+  // Made before the lock is taken, so that a failure below releases the lock before the
+  // client's destructor takes it again.
+  std::unique_ptr<SftpClient> client;
   const std::lock_guard lock(connection->mutex());
   ssh_channel channel = ssh_channel_new(connection->session());
   if (!channel) return Status::IOError(what, connection->lastError());
   if (ssh_channel_open_session(channel) != SSH_OK ||
-      ssh_channel_request_subsystem(channel, "sftp") != SSH_OK) {
+      (command.empty() ? ssh_channel_request_subsystem(channel, "sftp")
+                       : ssh_channel_request_exec(channel, command.c_str())) != SSH_OK) {
     const std::string error = connection->lastError();
     ssh_channel_free(channel);
     return Status::IOError(what, error);
   }
-  std::unique_ptr<SftpClient> client(new SftpClient(connection, channel));
+  client.reset(new SftpClient(connection, channel));
 
   // The version takes the place an id has in every later request.
   if (!client->sendPacket(sftp::kInit, kVersion, ""))

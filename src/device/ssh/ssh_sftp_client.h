@@ -24,9 +24,11 @@ class SftpClient final {
  public:
   using Handle = std::string;
 
-  // Starts the SFTP subsystem and refuses a server without the two extensions an atomic,
+  // Starts the SFTP subsystem, or `command` in an exec channel when one is given (a server
+  // started as another user), and refuses a server without the two extensions an atomic,
   // durable restore needs: posix-rename@openssh.com and fsync@openssh.com.
-  static StatusOr<std::unique_ptr<SftpClient>> open(std::shared_ptr<SshConnection> connection);
+  static StatusOr<std::unique_ptr<SftpClient>> open(std::shared_ptr<SshConnection> connection,
+                                                    const std::string& command = {});
   ~SftpClient();
   SftpClient(const SftpClient&) = delete;
   SftpClient& operator=(const SftpClient&) = delete;
