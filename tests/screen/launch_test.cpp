@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <algorithm>
@@ -8,6 +12,8 @@
 
 namespace velmora::testing {
 namespace {
+
+constexpr const char* kDefaultsPath = "/var/mobile/Library/Preferences/org.velmora.Velmora.plist";
 
 struct LaunchCase {
   const char* name;
@@ -78,7 +84,13 @@ TEST_F(ScreenTest, ABareDeviceGetsItsBackupRootWithItsParents) {
   std::filesystem::remove_all(device.host("/var/mobile/Library/Velmora"));
   std::filesystem::remove_all(device.host("/var/mobile/Library/Preferences"));
   launch();
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"Created Velmora Directory"});
+  // The first-launch flag had nowhere to go yet; that is said, not swallowed.
+  ASSERT_EQ(log.lines().size(), 2u);
+  EXPECT_EQ(log.lines()[0].rfind(
+                "Saving the user defaults " + std::string(kDefaultsPath) + " failed: ", 0),
+            0u)
+      << log.lines()[0];
+  EXPECT_EQ(log.lines()[1], "Created Velmora Directory");
   EXPECT_TRUE(std::filesystem::is_directory(device.host(kRoot)));
 }
 
@@ -111,6 +123,30 @@ TEST_F(ScreenTest, ABackupRootThatCannotBeMadeIsLoggedNotClaimed) {
       << log.lines()[0];
   EXPECT_NE(log.lines()[0].find("Read-only file system"), std::string::npos);
   EXPECT_FALSE(device.exists(kRoot));
+}
+
+// Another process holds the device at launch: that is logged, and what the stopped run left
+// is cleared once the other process's change shows.
+TEST_F(ScreenTest, ALaunchThatFindsTheDeviceBusyLogsItAndTriesAgainLater) {
+  seenBefore();
+  device.write(kRoot + "/.work-0123456789abcdef/" + std::string(kLayoutFile.fileName), "half");
+  const int held =
+      ::open(device.host(kRoot + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  launch();
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0],
+            "Finishing the work of a stopped run failed: change the backups: the device is busy: "
+            "another velmora process is changing them");
+  EXPECT_TRUE(device.exists(kRoot + "/.work-0123456789abcdef"));
+
+  ::close(held);
+  ASSERT_TRUE(application().handleEvent(Event{RefreshEvent{}}));
+  EXPECT_FALSE(device.exists(kRoot + "/.work-0123456789abcdef"));
+  // Done once: a later change of the backups does not look again.
+  log.clear();
+  ASSERT_TRUE(application().handleEvent(Event{RefreshEvent{}}));
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(ScreenTest, WarningTextHasFiveParagraphsAndNoFinalLineFeed) {
