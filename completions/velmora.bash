@@ -45,7 +45,8 @@ _velmora() {
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
   local commands="list show backup restore undo rename delete diff verify prune pull push archive"
   local everywhere="--root --demo --reset --device --accept-new-host-key --identity --ssh-config
-    --archive --archived --restart-command --settle-seconds --bundle --help --version"
+    --archive --archived --restart-command --restart-timeout --settle-seconds --bundle --help
+    --version"
   COMPREPLY=()
 
   case $prev in
@@ -73,7 +74,7 @@ _velmora() {
       mapfile -t COMPREPLY < <(compgen -W "time name disk" -- "$cur")
       return
       ;;
-    --listen | --name | --keep | --device | --as | --settle-seconds) return ;;
+    --listen | --name | --keep | --device | --as | --settle-seconds | --restart-timeout) return ;;
   esac
 
   # The command and how many operands it has so far, skipping options and their values.
@@ -83,7 +84,7 @@ _velmora() {
     case $word in
       --root | --bundle | --script | --restart-command | --kind | --sort | --listen | --name | \
         --keep | --device | --identity | --ssh-config | --archive | --archived | --as | \
-        --settle-seconds) ((i++)) ;;
+        --settle-seconds | --restart-timeout) ((i++)) ;;
       current | classic)
         # The sample device's generation, when it follows --demo.
         [[ ${COMP_WORDS[i - 1]} == --demo ]] && continue

@@ -44,7 +44,7 @@ void VelmoraAppDelegate::applicationDidFinishLaunching(UIApplication&) {
   // that worked, and the log says which.
   const auto created = store_.createBackupRootIfMissing();
   if (!created.ok() || *created) showFirstLaunchWarning();
-  if (created.ok()) store_.recoverInterruptedWork();
+  if (created.ok()) recoverInterruptedWork();
 
   if (!navigationController_ || !window_) return;
   UINavigationBarCategory::setBackgroundImage(navigationController_->navigationBar(),
@@ -55,6 +55,7 @@ void VelmoraAppDelegate::applicationDidFinishLaunching(UIApplication&) {
 }
 
 void VelmoraAppDelegate::applicationContentsDidChange(UIApplication&) {
+  if (recoveryWaits_) recoverInterruptedWork();
   if (!navigationController_) return;
   if (auto* screen =
           dynamic_cast<RootViewController*>(navigationController_->rootViewController().get())) {
@@ -76,6 +77,12 @@ bool VelmoraAppDelegate::applicationPerformCommand(UIApplication&, const std::st
     return true;
   }
   return false;
+}
+
+// Busy is the one failure worth another try: the other process's change ends, and the backups
+// changing is what tells.
+void VelmoraAppDelegate::recoverInterruptedWork() {
+  recoveryWaits_ = store_.recoverInterruptedWork().status.isBusy();
 }
 
 void VelmoraAppDelegate::showFirstLaunchWarning() {

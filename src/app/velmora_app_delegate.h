@@ -40,7 +40,8 @@ class VelmoraAppDelegate final : public NSObject,
   }
 
   void applicationDidFinishLaunching(UIApplication& application) override;
-  // Another program changed the backups: the list is read again.
+  // Another program changed the backups: the list is read again, and work a stopped run left
+  // that launch found the device too busy to finish is tried again.
   void applicationContentsDidChange(UIApplication& application) override;
   // "undo": the screen undoes the last restore; "reconnect": the device's session is opened
   // again and the list read anew.
@@ -48,12 +49,15 @@ class VelmoraAppDelegate final : public NSObject,
 
  private:
   void showFirstLaunchWarning();
+  void recoverInterruptedWork();
 
   BackupStore& store_;
   NSUserDefaults& defaults_;
   std::function<Status()> reconnect_;
   std::shared_ptr<UIWindow> window_;
   std::shared_ptr<UINavigationController> navigationController_;
+  // Set while what a stopped run left waits for another process to finish its change.
+  bool recoveryWaits_ = false;
 };
 
 // The user-defaults key that records that the warning has been shown.

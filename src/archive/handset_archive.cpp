@@ -19,7 +19,7 @@ std::string manifestPath(const std::string& entry) {
 // The archive holds backups and never runs a command: a restore on it restarts nothing.
 class NoCommandRunner final : public CommandRunner {
  public:
-  StatusOr<CommandOutcome> run(const std::string& command) override {
+  StatusOr<CommandOutcome> run(const std::string& command, const CommandLimits&) override {
     return Status::InvalidArgument("run \"" + command + "\"", "the archive is not a handset");
   }
 };

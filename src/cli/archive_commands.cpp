@@ -8,9 +8,9 @@
 #include "archive/utc_time.h"
 #include "cli/progress_line.h"
 #include "cli/subcommand_context.h"
-#include "cli/terminal_text.h"
 #include "platform/clock.h"
 #include "platform/terminal_output.h"
+#include "platform/terminal_text.h"
 #include "store/backup_names.h"
 
 namespace velmora {

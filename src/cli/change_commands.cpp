@@ -1,7 +1,7 @@
 #include "cli/backup_checks.h"
 #include "cli/subcommand_context.h"
-#include "cli/terminal_text.h"
 #include "platform/ns_string.h"
+#include "platform/terminal_text.h"
 #include "store/backup_kind.h"
 #include "store/backup_names.h"
 
@@ -77,8 +77,9 @@ int runBackup(const SubcommandContext& context) {
   const CreateBackupResult result =
       context.store.createBackup(kind, name, {false, true, NamePolicy::kCommandLine});
   if (!result.status.ok()) {
-    const std::string made = result.entry.empty() ? "" : backupNameOfEntry(result.entry);
-    return context.refuse(made, result.status.message());
+    // The name it was to have when none was made.
+    if (result.entry.empty()) return context.refuse(subject, result.status.message());
+    return context.refuse(backupNameOfEntry(result.entry), result.status.message());
   }
   context.out << terminalText(backupNameOfEntry(result.entry)) << '\n';
   return 0;
@@ -117,9 +118,10 @@ int finishRestore(const SubcommandContext& context, const std::string& name,
     context.warn(name, check.message);
     return kRestoredNotHeld;
   }
-  const std::string why = restart.status.ok()
-                              ? "exited with status " + std::to_string(restart.exitStatus)
-                              : restart.status.message();
+  const std::string why = !restart.status.ok() ? restart.status.message()
+                          : restart.timedOut
+                              ? timedOutText(context.store.restartLimits())
+                              : "exited with status " + std::to_string(restart.exitStatus);
   context.warn(name, "the files are restored, but the restart command \"" +
                          context.store.restartCommand() + "\" " + why +
                          "; restart the home screen by hand");

@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include "platform/clock.h"
 #include "platform/ns_log.h"
 #include "platform/ns_string.h"
+#include "platform/terminal_text.h"
 #include "store/backup_root_watch.h"
 #include "store/backup_store.h"
 #include "toolkit/ns_bundle.h"
@@ -49,7 +51,7 @@ std::optional<std::string> environment(const char* name) {
 
 // One line that says what is wrong, and where to read more; the full usage would bury it.
 int usageError(const std::string& message) {
-  std::cerr << "velmora: " << message << "\nTry 'velmora --help'.\n";
+  std::cerr << "velmora: " << terminalText(message) << "\nTry 'velmora --help'.\n";
   return 2;
 }
 
@@ -111,12 +113,12 @@ std::optional<OpenedDevice> openSshDevice(const CommandLineOptions& options,
                                           const std::string& address) {
   const StatusOr<SshAddress> parsed = parseSshAddress(address);
   if (!parsed.ok()) {
-    std::cerr << "velmora: " << parsed.status().message() << '\n';
+    std::cerr << "velmora: " << terminalText(parsed.status().message()) << '\n';
     return std::nullopt;
   }
   StatusOr<SshDevice> device = connectSshDevice(options, address);
   if (!device.ok()) {
-    std::cerr << "velmora: " << device.status().message() << '\n';
+    std::cerr << "velmora: " << terminalText(device.status().message()) << '\n';
     return std::nullopt;
   }
   return OpenedDevice{std::move(device->device), "", std::move(device->connectionLost),
@@ -144,7 +146,7 @@ std::optional<OpenedDevice> openDevice(const CommandLineOptions& options) {
   if (options.demo) {
     const auto demo = prepareDemoDevice(options.reset, options.demoGeneration == "current");
     if (!demo.ok()) {
-      std::cerr << "velmora: " << demo.status().message() << '\n';
+      std::cerr << "velmora: " << terminalText(demo.status().message()) << '\n';
       return std::nullopt;
     }
     root = *demo;
@@ -154,7 +156,7 @@ std::optional<OpenedDevice> openDevice(const CommandLineOptions& options) {
   device.sample = isSampleDevice(options, root) || options.archived.has_value();
   const auto top = device.fileSystem->attributesOfItem("/");
   if (!top.ok() || top->type != FileType::kDirectory) {
-    std::cerr << "velmora: the device root " << root << " is not a folder\n";
+    std::cerr << "velmora: the device root " << terminalText(root) << " is not a folder\n";
     return std::nullopt;
   }
   return OpenedDevice{std::move(device), root, [] { return false; }, root == "/", nullptr};
@@ -168,7 +170,7 @@ std::function<std::optional<bool>()> homeScreenProbe(const OpenedDevice& opened,
   if (simulated) return [simulated]() -> std::optional<bool> { return simulated->running(); };
   if (!opened.wholeHandset) return {};
   return [&runner]() -> std::optional<bool> {
-    const auto outcome = runner.run("killall -0 SpringBoard");
+    const auto outcome = runner.run("killall -0 SpringBoard", {.time = std::chrono::seconds(10)});
     if (!outcome.ok()) return std::nullopt;
     return outcome->exitStatus == 0;
   };
@@ -218,7 +220,8 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
                      .handset = handset,
                      .restartCommand = options.restartCommand,
                      .settle = settle,
-                     .homeScreenRunning = homeScreenProbe(*opened, runner, homeScreen.get())});
+                     .homeScreenRunning = homeScreenProbe(*opened, runner, homeScreen.get()),
+                     .restartLimits = {.time = options.restartTimeLimit}});
   if (options.command == Subcommand::kPull || options.command == Subcommand::kPush) {
     return runArchiveTransfer(options, store, device, opened->root, std::cout, std::cerr);
   }
@@ -248,7 +251,7 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
     if (*options.script == "-") return runScript(std::cin, std::cout, std::cerr, runApplication);
     std::ifstream script(*options.script);
     if (!script) {
-      std::cerr << "velmora: cannot read the script " << *options.script << '\n';
+      std::cerr << "velmora: cannot read the script " << terminalText(*options.script) << '\n';
       return 1;
     }
     return runScript(script, std::cout, std::cerr, runApplication);
@@ -294,6 +297,9 @@ int runCommandLine(int argc, char** argv) {
   if (argc == 3 && lastPathComponent(argv[0]) == kSimulatedHomeScreenName) {
     return runSimulatedHomeScreen(argv[1], argv[2]);
   }
+  // A closed output is a write error that finishOutput reports, not a silent death; the
+  // restart command gets SIGPIPE back.
+  std::signal(SIGPIPE, SIG_IGN);
   const ParsedCommandLine parsed =
       parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   const CommandLineOptions& options = parsed.options;

@@ -1,5 +1,7 @@
 #include "cli/command_line_options.h"
 
+#include "cli/subcommand_table.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -11,76 +13,8 @@ namespace velmora {
 
 namespace {
 
-// The operand count of a command that takes any number of names.
-constexpr size_t kAnyOperands = std::numeric_limits<size_t>::max();
-
-struct SubcommandInfo {
-  Subcommand command;
-  std::string_view name;
-  size_t operands;
-  std::string_view synopsis;
-  std::string_view summary;
-};
-
-constexpr std::array<SubcommandInfo, 13> kSubcommands = {{
-    {Subcommand::kList, "list", 0, "list [--long] [--json] [--sort time|name|disk]",
-     "Prints the backups one name a line, oldest first; --sort name orders them by name and\n"
-     "  --sort disk as the file system lists them (the screen's order). --long adds the\n"
-     "  modification time and the live files each holds with their sizes; --json prints a\n"
-     "  JSON array in the same order."},
-    {Subcommand::kShow, "show", 1, "show NAME [--json]",
-     "Draws the backup's home-screen pages and dock as grids of four columns, with the\n"
-     "  apps' labels where they are known, then lists the apps it places that are not\n"
-     "  installed; --json prints the layout as JSON."},
-    {Subcommand::kBackup, "backup", 0, "backup [--kind all|home-screen|stacks] [--name NAME]",
-     "Backs up the live files of the kind (default all) under NAME, or else under the\n"
-     "  date stamp, and prints the name of the backup made."},
-    {Subcommand::kRestore, "restore", 1, "restore NAME [--no-restart] [--force]",
-     "Saves the live files into a new safety backup, puts the backup's copies in their\n"
-     "  place, restarts the home screen unless --no-restart, and prints the safety backup's\n"
-     "  name. A backup whose copies are not well-formed property lists is refused unless\n"
-     "  --force; one that places apps not installed is restored with a warning."},
-    {Subcommand::kUndo, "undo", 0, "undo [--no-restart]",
-     "Undoes the last restore, from this run or an earlier one: restores the safety backup\n"
-     "  it made, itself through a new safety backup (so a second undo undoes the first),\n"
-     "  restarts the home screen unless --no-restart and prints the new safety backup's\n"
-     "  name. Exits 1 when there is no restore to undo."},
-    {Subcommand::kRename, "rename", 2, "rename NAME NEW", "Gives the backup NAME the name NEW."},
-    {Subcommand::kDelete, "delete", 1, "delete NAME", "Deletes the backup NAME with its copies."},
-    {Subcommand::kDiff, "diff", 1, "diff NAME [--json]",
-     "Tells for each live file whether the backup's copy is the same, differs or is absent,\n"
-     "  then how the backup's layout differs from the live one: apps in other places, apps\n"
-     "  only in one of them, apps not installed. --json prints both as JSON."},
-    {Subcommand::kVerify, "verify", kAnyOperands, "verify [NAME...]",
-     "Checks that each copy of the backups named (all of them when none is named) is a\n"
-     "  well-formed property list and that the layout is one velmora reads; prints a line\n"
-     "  a backup and exits 1 when any fails."},
-    {Subcommand::kPrune, "prune", 0, "prune --keep N [--dry-run]",
-     "Deletes all but the newest N safety backups (names beginning BACKUP_) by modification\n"
-     "  time and prints their names; --dry-run only prints them."},
-    {Subcommand::kPull, "pull", kAnyOperands, "pull [NAME...]",
-     "Copies the backups named (all of them when none is named) from the device into its\n"
-     "  archive on this computer, each whole or not at all, and prints what it pulled. A\n"
-     "  backup already archived with the same files is not copied again; one that changed\n"
-     "  on the device is pulled anew and the archived one kept as \"NAME (pulled DATE)\".\n"
-     "  Nothing archived is ever deleted or overwritten. --archive DIR names the archive."},
-    {Subcommand::kPush, "push", kAnyOperands, "push NAME... | push NAME --as NEW | push --all",
-     "Copies archived backups back to the device, each checked against its manifest first and\n"
-     "  made whole or not at all; a name the device already holds is refused (--as NEW puts\n"
-     "  the one backup under another name). --all puts every archived backup back, passing\n"
-     "  over those already there."},
-    {Subcommand::kArchive, "archive", kAnyOperands,
-     "archive list | archive verify [HANDSET...] | archive prune --keep N [--dry-run] [HANDSET...]",
-     "Works on the archive on this computer, no device needed: list shows each handset with\n"
-     "  its backups' count and size and its last pull; verify reads every archived file\n"
-     "  against its manifest and exits 1 naming each damaged or missing one; prune deletes all\n"
-     "  but the newest N safety backups of each handset named (all when none is)."},
-}};
-
-const SubcommandInfo* findSubcommand(Subcommand command) {
-  const auto found = std::ranges::find(kSubcommands, command, &SubcommandInfo::command);
-  return found == kSubcommands.end() ? nullptr : &*found;
-}
+// A day: longer than any restart, short enough to be a mistake to ask for more.
+constexpr long long kMostRestartSeconds = 86400;
 
 // A restore waits at most an hour for the home screen to be back.
 constexpr long long kMostSettleSeconds = 3600;
@@ -141,6 +75,11 @@ const std::vector<OptionInfo>& knownOptions() {
        Scope::kEverywhere,
        {},
        [](O& o, const std::string& v) { o.settleSeconds = v; }},
+      {"restart-timeout",
+       true,
+       Scope::kEverywhere,
+       {},
+       [](O& o, const std::string& v) { o.restartTimeout = v; }},
       {"bundle", true, Scope::kEverywhere, {}, [](O& o, const std::string& v) { o.bundle = v; }},
       {"help", false, Scope::kEverywhere, {}, [](O& o, const std::string&) { o.help = true; }},
       {"version",
@@ -295,6 +234,13 @@ std::string validate(const CommandLineOptions& o, const std::vector<const Option
     }
   }
   if (o.script && (o.listen || o.open)) return "--script cannot be used with --listen or --open";
+  if (o.restartTimeout) {
+    if (std::string error = checkCount("--restart-timeout", *o.restartTimeout, kMostRestartSeconds);
+        !error.empty()) {
+      return error;
+    }
+    if (*o.restartTimeout == "0") return "--restart-timeout must be at least 1 second";
+  }
   if (o.command == Subcommand::kNone) {
     if (!o.operands.empty()) return "unknown command \"" + o.operands.front() + "\"";
     return {};
@@ -335,8 +281,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& words) {
         continue;
       }
       commandSeen = true;
-      const auto info = std::ranges::find(kSubcommands, word, &SubcommandInfo::name);
-      if (info == kSubcommands.end()) {
+      const SubcommandInfo* info = findSubcommand(word);
+      if (!info) {
         o.operands.push_back(word);
       } else {
         o.command = info->command;
@@ -385,6 +331,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& words) {
     }
   }
   parsed.error = validate(o, given);
+  if (o.restartTimeout && parsed.error.empty()) {
+    o.restartTimeLimit = std::chrono::seconds(std::stoll(*o.restartTimeout));
+  }
   if (o.sort && parsed.error.empty()) o.listOrder = listOrderNamed(*o.sort).value_or(o.listOrder);
   if (o.command == Subcommand::kArchive && !o.operands.empty()) {
     if (const auto action = archiveActionNamed(o.operands.front())) {
@@ -402,7 +351,8 @@ std::string subcommandName(Subcommand command) {
 
 std::string usageText(Subcommand command) {
   constexpr std::string_view kShared =
-      "[--root DIR | --device URL | --demo [current|classic] [--reset]] [--restart-command CMD]";
+      "[--root DIR | --device URL | --demo [current|classic] [--reset]] [--restart-command CMD]"
+      " [--restart-timeout SECONDS]";
   if (const SubcommandInfo* info = findSubcommand(command)) {
     return "Usage: velmora " + std::string(kShared) + " " + std::string(info->synopsis) + "\n  " +
            std::string(info->summary) + "\n";
@@ -420,7 +370,7 @@ std::string usageText(Subcommand command) {
       std::string(kShared) +
       " COMMAND ...\n"
       "      Works on the backups directly:\n";
-  for (const SubcommandInfo& info : kSubcommands) {
+  for (const SubcommandInfo& info : subcommandTable()) {
     text += "        " + std::string(info.synopsis) + "\n";
   }
   text +=
@@ -446,6 +396,9 @@ std::string usageText(Subcommand command) {
       "  --restart-command CMD  the command that restarts the home screen after a restore\n"
       "                         (default: killall SpringBoard; on a current handset,\n"
       "                         killall -9 SpringBoard, so that it cannot save as it stops)\n"
+      "  --restart-timeout SECONDS\n"
+      "                         how long the restart command may run before it is stopped\n"
+      "                         (default: 30)\n"
       "  --settle-seconds N     how long a restore waits for the home screen to be back\n"
       "                         before it checks the restored files (default: 10)\n"
       "  --bundle DIR           the application's resources (default: $VELMORA_BUNDLE, else\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ struct CommandLineOptions {
   std::optional<std::string> restartCommand;
   // How long a restore waits for the home screen after the restart, in seconds.
   std::optional<std::string> settleSeconds;
+  std::optional<std::string> restartTimeout;
+  std::chrono::seconds restartTimeLimit{30};  // from restartTimeout
   std::optional<std::string> bundle;
   bool help = false;
   bool version = false;

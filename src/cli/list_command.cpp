@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/subcommand_context.h"
-#include "cli/terminal_text.h"
 #include "platform/json_text.h"
+#include "platform/terminal_text.h"
 #include "store/backup_details.h"
 #include "store/backup_names.h"
 #include "store/handset_generation.h"

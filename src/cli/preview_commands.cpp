@@ -1,8 +1,8 @@
 #include "cli/backup_checks.h"
 #include "cli/layout_text.h"
 #include "cli/subcommand_context.h"
-#include "cli/terminal_text.h"
 #include "platform/json_text.h"
+#include "platform/terminal_text.h"
 #include "store/backup_names.h"
 #include "store/backup_preview_json.h"
 

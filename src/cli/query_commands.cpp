@@ -1,7 +1,7 @@
 #include "cli/layout_text.h"
 #include "cli/subcommand_context.h"
-#include "cli/terminal_text.h"
 #include "platform/json_text.h"
+#include "platform/terminal_text.h"
 #include "store/backup_details.h"
 #include "store/backup_names.h"
 #include "store/backup_preview_json.h"

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/json_text.h"
+#include "platform/terminal_text.h"
 #include "toolkit/driver.h"
 
 namespace velmora {
@@ -49,8 +50,7 @@ ScriptEventSource::ScriptEventSource(std::istream& script, std::ostream& out, st
 
 std::optional<AimedEvent> ScriptEventSource::next() {
   if (failed_) return std::nullopt;
-  for (std::string line; std::getline(script_, line);) {
-    ++lineNumber_;
+  for (std::string line; nextLine(line);) {
     const auto start = line.find_first_not_of(" \t\r");
     if (start == std::string::npos || line[start] == '#') continue;
     line = line.substr(start);
@@ -69,7 +69,7 @@ std::optional<Event> ScriptEventSource::eventFor(const std::string& line) {
   const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
 
   if (command == "screen" && rest.empty()) {
-    out_ << "screen: " << (screen_.text ? *screen_.text : "null") << '\n';
+    out_ << "screen: " << (screen_.text ? jsonSafeOnTerminal(*screen_.text) : "null") << '\n';
     return std::nullopt;
   }
   if (command == "tap") {
@@ -78,7 +78,7 @@ std::optional<Event> ScriptEventSource::eventFor(const std::string& line) {
       // printed form finds it too.
       auto point = tapPointForText(screen_.targets, *text);
       if (!point) point = printedTapPoint(screen_.targets, *text);
-      if (!point) return fail("no element on screen shows \"" + *text + "\"");
+      if (!point) return fail("no element on screen shows \"" + terminalText(*text) + "\"");
       return TapEvent{*point};
     }
     if (const auto xy = numbers(rest, 2)) return TapEvent{{(*xy)[0], (*xy)[1]}};
@@ -96,7 +96,22 @@ std::optional<Event> ScriptEventSource::eventFor(const std::string& line) {
     }
     return fail("scroll needs X Y DY");
   }
-  return fail("unknown command \"" + command + "\"");
+  return fail("unknown command \"" + terminalText(command) + "\"");
+}
+
+bool ScriptEventSource::nextLine(std::string& line) {
+  line.resize(kLongestScriptLine + 1);
+  script_.getline(line.data(), static_cast<std::streamsize>(line.size()));
+  const auto count = static_cast<size_t>(script_.gcount());
+  if (script_.bad() || (script_.fail() && count == 0)) return false;
+  ++lineNumber_;
+  if (script_.fail() && !script_.eof()) {
+    fail("longer than " + std::to_string(kLongestScriptLine) + " bytes");
+    return false;
+  }
+  // The newline that ended the line was counted, unless the script ended first.
+  line.resize(script_.eof() ? count : count - 1);
+  return true;
 }
 
 std::optional<Event> ScriptEventSource::fail(const std::string& message) {

@@ -18,7 +18,7 @@ class SimulatedRestart final : public CommandRunner {
   explicit SimulatedRestart(const Clock& clock, SupervisedProcess* homeScreen = nullptr)
       : clock_(clock), homeScreen_(homeScreen) {}
 
-  StatusOr<CommandOutcome> run(const std::string& command) override;
+  StatusOr<CommandOutcome> run(const std::string& command, const CommandLimits& limits) override;
 
   // When the last restart was asked for, if one was.
   const std::optional<TimePoint>& lastRestart() const { return lastRestart_; }

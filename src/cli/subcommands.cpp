@@ -1,7 +1,8 @@
 #include "cli/subcommands.h"
 
 #include "cli/subcommand_context.h"
-#include "cli/terminal_text.h"
+#include "cli/subcommand_table.h"
+#include "platform/terminal_text.h"
 #include "store/backup_names.h"
 #include "store/store_paths.h"
 
@@ -13,9 +14,10 @@ std::string quoted(std::string_view text) {
   return "\"" + terminalText(text) + "\"";
 }
 
-bool changesTheStore(Subcommand command) {
-  return command != Subcommand::kList && command != Subcommand::kShow &&
-         command != Subcommand::kDiff && command != Subcommand::kVerify;
+// The backup a change is about, for its refusal; none for a backup under the date stamp.
+std::optional<std::string> subjectOf(const CommandLineOptions& options) {
+  if (!options.operands.empty()) return options.operands.front();
+  return options.name;
 }
 
 }  // namespace
@@ -73,39 +75,17 @@ bool SubcommandContext::newNameUsable(const std::string& name) const {
 int runSubcommand(const CommandLineOptions& options, BackupStore& store, const std::string& device,
                   std::ostream& out, std::ostream& err) {
   const SubcommandContext context(options, store, device, out, err);
+  const SubcommandInfo* info = findSubcommand(options.command);
   // What a stopped run left is mended before a change, which waits until that has worked.
-  if (changesTheStore(options.command)) {
+  if (info && info->changes && !options.dryRun) {
+    // A device that cannot be changed is said once, before anything is tried.
+    if (Status changeable = store.checkChangeable(); !changeable.ok()) {
+      return context.refuse(subjectOf(options), changeable.message());
+    }
     const RecoveryResult recovered = store.recoverInterruptedWork();
     if (!recovered.status.ok()) return context.refuse(std::nullopt, recovered.status.message());
   }
-  switch (options.command) {
-    case Subcommand::kList:
-      return runList(context);
-    case Subcommand::kShow:
-      return runShow(context);
-    case Subcommand::kBackup:
-      return runBackup(context);
-    case Subcommand::kRestore:
-      return runRestore(context);
-    case Subcommand::kUndo:
-      return runUndo(context);
-    case Subcommand::kRename:
-      return runRename(context);
-    case Subcommand::kDelete:
-      return runDelete(context);
-    case Subcommand::kDiff:
-      return runDiff(context);
-    case Subcommand::kVerify:
-      return runVerify(context);
-    case Subcommand::kPrune:
-      return runPrune(context);
-    case Subcommand::kPull:
-    case Subcommand::kPush:
-    case Subcommand::kArchive:
-      // They work on the archive as well, so the command line runs them itself.
-    case Subcommand::kNone:
-      break;
-  }
+  if (info && info->run) return info->run(context);
   return context.refuse(std::nullopt, "no command given");
 }
 

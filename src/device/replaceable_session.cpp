@@ -53,8 +53,8 @@ class ForwardingCommandRunner final : public CommandRunner {
  public:
   explicit ForwardingCommandRunner(const ReplaceableSession& session) : session_(session) {}
 
-  StatusOr<CommandOutcome> run(const std::string& command) override {
-    return session_.current().commandRunner->run(command);
+  StatusOr<CommandOutcome> run(const std::string& command, const CommandLimits& limits) override {
+    return session_.current().commandRunner->run(command, limits);
   }
 
  private:

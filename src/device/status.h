@@ -19,6 +19,7 @@ class [[nodiscard]] Status final {
     kAlreadyExists,
     kInvalidArgument,
     kBusy,
+    kReadOnly,
     kIOError,
     kMayHaveHappened
   };
@@ -45,6 +46,10 @@ class [[nodiscard]] Status final {
   static Status Busy(std::string_view what, std::string_view why) {
     return Status(Code::kBusy, what, why);
   }
+  // The file system takes no writes.
+  static Status ReadOnly(std::string_view what, std::string_view why) {
+    return Status(Code::kReadOnly, what, why);
+  }
   static Status IOError(std::string_view what, std::string_view why) {
     return Status(Code::kIOError, what, why);
   }
@@ -59,6 +64,7 @@ class [[nodiscard]] Status final {
   bool isAlreadyExists() const { return code_ == Code::kAlreadyExists; }
   bool isInvalidArgument() const { return code_ == Code::kInvalidArgument; }
   bool isBusy() const { return code_ == Code::kBusy; }
+  bool isReadOnly() const { return code_ == Code::kReadOnly; }
   bool isIOError() const { return code_ == Code::kIOError; }
   bool mayHaveHappened() const { return code_ == Code::kMayHaveHappened; }
 

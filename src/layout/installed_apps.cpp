@@ -28,6 +28,11 @@ StatusOr<std::vector<std::string>> sortedContents(const NSFileManager& files,
   return names;
 }
 
+bool isNotAFolder(const NSFileManager& files, const std::string& path) {
+  const auto attributes = files.attributesOfItemAtPath(path);
+  return attributes.ok() && attributes->type != FileType::kDirectory;
+}
+
 std::optional<std::string> stringForKey(plist_t dictionary, const char* key) {
   const plist_t node = plist_dict_get_item(dictionary, key);
   if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
@@ -36,14 +41,20 @@ std::optional<std::string> stringForKey(plist_t dictionary, const char* key) {
   return std::string(text, length);
 }
 
-void addBundle(const NSFileManager& files, const std::string& bundle, InstalledApps& installed) {
+// Whether the bundle could be read: one that cannot might be any app. A bundle that is there
+// but broken is skipped.
+bool addBundle(const NSFileManager& files, const std::string& bundle, InstalledApps& installed) {
   const PropertyListFile info = readPropertyListAtPath(files, bundle + "/Info.plist");
   const auto skip = [&](const std::string& why) {
     installed.skipped.push_back(bundle + ": " + why);
+    return true;
   };
-  if (info.state != PropertyListState::kParsed) {
+  if (info.state == PropertyListState::kUnreadable) {
     skip("Info.plist " + propertyListProblem(info.state, info.reason));
-    return;
+    return false;
+  }
+  if (info.state != PropertyListState::kParsed) {
+    return skip("Info.plist " + propertyListProblem(info.state, info.reason));
   }
   const plist_t root = info.root.get();
   if (plist_get_node_type(root) != PLIST_DICT) return skip("Info.plist is not a dictionary");
@@ -52,13 +63,19 @@ void addBundle(const NSFileManager& files, const std::string& bundle, InstalledA
   std::string label = stringForKey(root, "CFBundleDisplayName").value_or("");
   if (label.empty()) label = stringForKey(root, "CFBundleName").value_or("");
   installed.apps.try_emplace(*identifier, InstalledApp{*identifier, std::move(label), bundle});
+  return true;
 }
 
-void addBundles(const NSFileManager& files, const std::string& folder,
+// Whether every bundle in the folder could be read.
+bool addBundles(const NSFileManager& files, const std::string& folder,
                 const std::vector<std::string>& names, InstalledApps& installed) {
+  bool allRead = true;
   for (const std::string& name : names) {
-    if (pathExtension(name) == "app") addBundle(files, folder + "/" + name, installed);
+    if (pathExtension(name) == "app" && !addBundle(files, folder + "/" + name, installed)) {
+      allRead = false;
+    }
   }
+  return allRead;
 }
 
 }  // namespace
@@ -75,26 +92,36 @@ std::string InstalledApps::labelOf(std::string_view bundleIdentifier) const {
 
 InstalledApps scanInstalledApps(const NSFileManager& files) {
   InstalledApps installed;
-  // An app folder that is there but cannot be listed may hold any app, so the set is then
+  // An app folder that is there but cannot be read may hold any app, so the set is then
   // unknown rather than short.
   bool folderUnreadable = false;
+  const auto unreadable = [&](const std::string& path, const Status& status) {
+    folderUnreadable = true;
+    installed.skipped.push_back(path + ": " + status.message());
+  };
   for (const AppFolder& folder : kAppFolders) {
     const std::string path(folder.path);
     const auto contents = sortedContents(files, path);
     if (contents.status().isNotFound()) continue;
     installed.known = true;
     if (!contents.ok()) {
-      folderUnreadable = true;
-      installed.skipped.push_back(path + ": " + contents.status().message());
+      unreadable(path, contents.status());
       continue;
     }
     if (!folder.inContainers) {
-      addBundles(files, path, *contents, installed);
+      if (!addBundles(files, path, *contents, installed)) folderUnreadable = true;
       continue;
     }
     for (const std::string& container : *contents) {
       const std::string inside = path + "/" + container;
-      addBundles(files, inside, sortedContents(files, inside).valueOr({}), installed);
+      const auto bundles = sortedContents(files, inside);
+      // A plain file among the containers holds no app.
+      if (bundles.status().isNotFound() || isNotAFolder(files, inside)) continue;
+      if (!bundles.ok()) {
+        unreadable(inside, bundles.status());
+      } else if (!addBundles(files, inside, *bundles, installed)) {
+        folderUnreadable = true;
+      }
     }
   }
   if (folderUnreadable) installed.known = false;

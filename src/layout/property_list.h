@@ -5,9 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include <plist/plist.h>
-
 #include "platform/ns_file_manager.h"
+#include "platform/property_list_parser.h"
 
 namespace velmora {
 
@@ -16,27 +15,6 @@ namespace velmora {
 // as such, with the reason. Pure functions over the given file manager; any thread that
 // owns its file manager.
 
-// Owns one parsed tree through its root node.
-struct PropertyListDeleter {
-  void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
-};
-using PropertyList = std::unique_ptr<void, PropertyListDeleter>;
-
-// Files above this are refused before they are read, so a stray huge file cannot take the
-// memory of the whole program.
-inline constexpr std::uint64_t kLargestPropertyList = 64 * 1024 * 1024;
-
-enum class PropertyListState { kAbsent, kUnreadable, kMalformed, kParsed };
-
-struct PropertyListFile {
-  PropertyListState state = PropertyListState::kAbsent;
-  // Why it is unreadable or malformed.
-  std::string reason;
-  // The tree, when parsed.
-  PropertyList root;
-};
-
-PropertyListFile parsePropertyList(std::string_view bytes);
 PropertyListFile readPropertyListAtPath(const NSFileManager& files, const std::string& path);
 
 // Whether a file is a well-formed property list, and how many entries its top level holds

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace velmora {
@@ -29,6 +30,13 @@ StatusOr<size_t> readFull(ReadableFile& file, std::vector<char>& buffer) {
     total += *got;
   }
   return total;
+}
+
+// "64 MiB" for a whole number of MiB, else "N bytes".
+std::string sizeText(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  if (bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
@@ -195,16 +203,29 @@ Status NSFileManager::removeTree(const std::string& path) const {
 }
 
 StatusOr<std::string> NSFileManager::contentsAtPath(const std::string& path) const {
+  return contentsAtPath(path, std::numeric_limits<std::uint64_t>::max());
+}
+
+StatusOr<std::string> NSFileManager::contentsAtPath(const std::string& path,
+                                                    std::uint64_t largest) const {
   return withChecked(path, [&](const std::string& at) -> StatusOr<std::string> {
     auto in = fileSystem_->openForReading(at);
     if (!in.ok()) return in.status();
+    const auto tooLarge = [&](std::uint64_t size) {
+      return Status::InvalidArgument(
+          at, "larger than " + sizeText(largest) + " (" + std::to_string(size) + " bytes)");
+    };
+    const std::uint64_t size = (*in)->attributes().size;
+    if (size > largest) return tooLarge(size);
     std::string contents;
-    contents.reserve((*in)->attributes().size);
+    contents.reserve(size);
     std::vector<char> buffer(kCopyBufferSize);
     for (;;) {
       auto got = (*in)->read(buffer.data(), buffer.size());
       if (!got.ok()) return got.status();
       if (*got == 0) return contents;
+      // It may have grown since it was opened.
+      if (contents.size() + *got > largest) return tooLarge(contents.size() + *got);
       contents.append(buffer.data(), *got);
     }
   });

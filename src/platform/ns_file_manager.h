@@ -47,6 +47,9 @@ class NSFileManager final {
   // A folder goes with everything in it; a symbolic link is removed, not what it points to.
   Status removeItemAtPath(const std::string& path) const;
   StatusOr<std::string> contentsAtPath(const std::string& path) const;
+  // The same, refused with InvalidArgument when the file read (what a link leads to) holds
+  // more than `largest` bytes; a larger file is not read at all.
+  StatusOr<std::string> contentsAtPath(const std::string& path, std::uint64_t largest) const;
   // A new file with the bytes, synced; never overwrites.
   Status createFileAtPath(const std::string& path, const std::string& contents,
                           const NewFileOwnership& ownership = {}) const;

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/ns_date.h"
+#include "platform/terminal_text.h"
 
 namespace velmora {
 
@@ -62,7 +63,9 @@ void NSLog(std::string_view text) {
     if (syslogReady(state)) {
       ::syslog(LOG_NOTICE, "%.*s", static_cast<int>(text.size()), text.data());
     }
-    const std::string line = standardErrorPrefix(currentTime()) + std::string(text) + "\n";
+    // Names in a line come from the disk: one line stays one line, and a name cannot
+    // command the terminal (syslog escapes on its own).
+    const std::string line = standardErrorPrefix(currentTime()) + terminalText(text) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
   }

@@ -1,10 +1,8 @@
 #include "platform/ns_user_defaults.h"
 
-#include <algorithm>
 #include <optional>
 
-#include "platform/ns_file_manager.h"
-#include "platform/ns_string.h"
+#include "platform/ns_log.h"
 
 namespace velmora {
 
@@ -12,105 +10,32 @@ namespace {
 
 constexpr const char* kStandardDefaultsPath =
     "/var/mobile/Library/Preferences/org.velmora.Velmora.plist";
-constexpr std::string_view kTrue = "<true/>";
-constexpr std::string_view kFalse = "<false/>";
+// Far more than a few flags need; a larger file is not ours to read whole.
+constexpr std::uint64_t kLargestDefaultsFile = 1024 * 1024;
+constexpr std::string_view kBinaryMagic = "bplist";
 
-std::string unescapeText(std::string_view text) {
-  static constexpr std::pair<std::string_view, char> kEntities[] = {
-      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-  std::string plain;
-  for (size_t i = 0; i < text.size();) {
-    const auto entity = std::ranges::find_if(
-        kEntities, [&](const auto& e) { return text.substr(i).starts_with(e.first); });
-    if (entity != std::end(kEntities)) {
-      plain += entity->second;
-      i += entity->first.size();
-    } else {
-      plain += text[i++];
-    }
-  }
-  return plain;
+PropertyList emptyDictionary() {
+  return PropertyList(plist_new_dict());
 }
 
-// Reads the flat <dict> of a property list: each <key> with its value element kept as
-// written. None when the text is not such a list.
-class PlistReader final {
- public:
-  explicit PlistReader(std::string_view text) : text_(text) {}
-
-  std::optional<std::vector<std::pair<std::string, std::string>>> entries() {
-    std::vector<std::pair<std::string, std::string>> result;
-    const size_t dict = text_.find("<dict>");
-    if (dict == std::string_view::npos) {
-      if (text_.find("<dict/>") != std::string_view::npos) return result;
-      return std::nullopt;
-    }
-    at_ = dict + 6;
-    for (;;) {
-      skipSpace();
-      if (consume("</dict>")) return result;
-      if (!consume("<key>")) return std::nullopt;
-      const size_t end = text_.find("</key>", at_);
-      if (end == std::string_view::npos) return std::nullopt;
-      std::string key = unescapeText(text_.substr(at_, end - at_));
-      at_ = end + 6;
-      skipSpace();
-      const auto value = element();
-      if (!value) return std::nullopt;
-      result.emplace_back(std::move(key), std::string(*value));
-    }
+// The serialised dictionary, or none when libplist could not write it.
+std::optional<std::string> serialised(plist_t dictionary, bool binary) {
+  char* bytes = nullptr;
+  uint32_t length = 0;
+  if (binary) {
+    plist_to_bin(dictionary, &bytes, &length);
+  } else {
+    plist_to_xml(dictionary, &bytes, &length);
   }
-
- private:
-  void skipSpace() {
-    while (at_ < text_.size() &&
-           std::string_view(" \t\r\n").find(text_[at_]) != std::string_view::npos) {
-      ++at_;
-    }
+  if (!bytes) return std::nullopt;
+  std::string copy(bytes, length);
+  if (binary) {
+    plist_to_bin_free(bytes);
+  } else {
+    plist_to_xml_free(bytes);
   }
-
-  bool consume(std::string_view token) {
-    if (!text_.substr(at_).starts_with(token)) return false;
-    at_ += token.size();
-    return true;
-  }
-
-  // One element, nested ones of the same name included.
-  std::optional<std::string_view> element() {
-    const size_t start = at_;
-    if (at_ >= text_.size() || text_[at_] != '<') return std::nullopt;
-    const size_t nameEnd = text_.find_first_of(" />", at_ + 1);
-    const size_t close = text_.find('>', at_);
-    if (nameEnd == std::string_view::npos || close == std::string_view::npos) return std::nullopt;
-    const std::string name(text_.substr(at_ + 1, nameEnd - at_ - 1));
-    if (name.empty()) return std::nullopt;
-    if (text_[close - 1] == '/') {
-      at_ = close + 1;
-      return text_.substr(start, at_ - start);
-    }
-    const std::string open = "<" + name;
-    const std::string end = "</" + name + ">";
-    int depth = 1;
-    size_t cursor = close + 1;
-    while (depth > 0) {
-      const size_t nextEnd = text_.find(end, cursor);
-      if (nextEnd == std::string_view::npos) return std::nullopt;
-      for (size_t nextOpen = text_.find(open, cursor); nextOpen < nextEnd;
-           nextOpen = text_.find(open, nextOpen + 1)) {
-        const char after = text_[nextOpen + open.size()];
-        const size_t tagClose = text_.find('>', nextOpen);
-        if ((after == '>' || after == ' ') && text_[tagClose - 1] != '/') ++depth;
-      }
-      --depth;
-      cursor = nextEnd + end.size();
-    }
-    at_ = cursor;
-    return text_.substr(start, at_ - start);
-  }
-
-  std::string_view text_;
-  size_t at_ = 0;
-};
+  return copy;
+}
 
 }  // namespace
 
@@ -123,46 +48,67 @@ NSUserDefaults NSUserDefaults::standardUserDefaults(const NSFileManager& files) 
 
 bool NSUserDefaults::boolForKey(const std::string& key) {
   load();
-  const auto entry = std::ranges::find(entries_, key, &std::pair<std::string, std::string>::first);
-  return entry != entries_.end() && entry->second == kTrue;
+  const plist_t value = plist_dict_get_item(dictionary_.get(), key.c_str());
+  if (!value || plist_get_node_type(value) != PLIST_BOOLEAN) return false;
+  uint8_t flag = 0;
+  plist_get_bool_val(value, &flag);
+  return flag != 0;
 }
 
 void NSUserDefaults::setBool(bool value, const std::string& key) {
   load();
-  const std::string element(value ? kTrue : kFalse);
-  const auto entry = std::ranges::find(entries_, key, &std::pair<std::string, std::string>::first);
-  if (entry != entries_.end()) {
-    entry->second = element;
-  } else {
-    entries_.emplace_back(key, element);
-  }
+  plist_dict_set_item(dictionary_.get(), key.c_str(), plist_new_bool(value));
   save();
 }
 
 void NSUserDefaults::load() {
   if (loaded_) return;
   loaded_ = true;
-  const auto text = files_->contentsAtPath(path_);
-  if (!text.ok()) return;
-  if (auto entries = PlistReader(*text).entries()) entries_ = std::move(*entries);
+  dictionary_ = emptyDictionary();
+  const auto bytes = files_->contentsAtPath(path_, kLargestDefaultsFile);
+  if (bytes.status().isNotFound()) return;
+  std::string problem;
+  if (!bytes.ok()) {
+    problem = bytes.status().message();
+  } else {
+    PropertyListFile parsed = parsePropertyList(*bytes);
+    if (parsed.state != PropertyListState::kParsed) {
+      problem = "not a property list: " + parsed.reason;
+    } else if (plist_get_node_type(parsed.root.get()) != PLIST_DICT) {
+      problem = "not a dictionary";
+    } else {
+      dictionary_ = std::move(parsed.root);
+      binary_ = bytes->starts_with(kBinaryMagic);
+      return;
+    }
+  }
+  savable_ = false;
+  NSLog("Reading the user defaults " + path_ + " failed: " + problem +
+        "; the file is left as it is and this run's settings are kept in memory only");
 }
 
 void NSUserDefaults::save() const {
-  std::string text =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
-  for (const auto& [key, value] : entries_) {
-    text += "\t<key>" + stringByEscapingMarkup(key) + "</key>\n\t" + value + "\n";
-  }
-  text += "</dict>\n</plist>\n";
-  // A complete new file renamed over the old one: a crash never leaves half a file.
+  if (!savable_) return;
+  const auto bytes = serialised(dictionary_.get(), binary_);
+  // libplist writes some values it cannot read back (an empty string in a binary list); a
+  // file that the next run would find unreadable is not written.
+  const bool readable = bytes && parsePropertyList(*bytes).state == PropertyListState::kParsed;
+  const Status saved = readable ? write(*bytes)
+                                : Status::IOError("write the user defaults",
+                                                  "libplist gave no file that it reads back");
+  if (!saved.ok()) NSLog("Saving the user defaults " + path_ + " failed: " + saved.message());
+}
+
+// A complete new file renamed over the old one: a crash never leaves half a file.
+Status NSUserDefaults::write(const std::string& bytes) const {
   const std::string temporary = path_ + ".new";
   files_->removeItemAtPath(temporary).ignore();
-  if (!files_->createFileAtPath(temporary, text).ok()) return;
-  if (!files_->replaceItemAtPath(path_, temporary).ok()) {
+  if (Status made = files_->createFileAtPath(temporary, bytes); !made.ok()) return made;
+  if (Status replaced = files_->replaceItemAtPath(path_, temporary); !replaced.ok()) {
     files_->removeItemAtPath(temporary).ignore();
-    return;
+    return replaced;
   }
-  files_->syncDirectoryAtPath(parentPath(path_)).ignore();
+  return files_->syncDirectoryAtPath(parentPath(path_));
 }
 
 }  // namespace velmora

@@ -6,6 +6,16 @@
 
 namespace velmora {
 
+namespace {
+
+// A link inside the root is read through, as a restore and verify read it; the file system
+// never lets one lead out of the root.
+bool mayHoldCopies(const FileAttributes& attributes) {
+  return attributes.type == FileType::kDirectory || attributes.type == FileType::kSymbolicLink;
+}
+
+}  // namespace
+
 BackupDetails describeBackup(const NSFileManager& files, const std::string& entry) {
   BackupDetails details;
   details.entry = entry;
@@ -14,7 +24,7 @@ BackupDetails describeBackup(const NSFileManager& files, const std::string& entr
   details.status = attributes.status();
   if (!attributes.ok()) return details;
   details.modificationTime = attributes->modificationTime;
-  if (attributes->type != FileType::kDirectory) return details;
+  if (!mayHoldCopies(*attributes)) return details;
   for (const LiveFile* file : everyLiveFile()) {
     const auto copy = files.attributesOfItemAtPath(copyPath(path, *file));
     if (copy.ok()) details.copies.push_back({file, copy->size});
@@ -36,6 +46,11 @@ std::vector<BackupDetails> describeBackups(const NSFileManager& files,
     details[i].status = attributes[i].status();
     if (!attributes[i].ok()) continue;
     details[i].modificationTime = attributes[i]->modificationTime;
+    // The batch follows no link on the way; a linked folder is looked at alone.
+    if (attributes[i]->type == FileType::kSymbolicLink) {
+      details[i] = describeBackup(files, entries[i]);
+      continue;
+    }
     if (attributes[i]->type != FileType::kDirectory) continue;
     folders.push_back(i);
     for (const LiveFile* file : everyLiveFile()) {

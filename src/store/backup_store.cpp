@@ -31,6 +31,7 @@ BackupStore::BackupStore(const StoreOptions& options)
       commandRunner_(options.commandRunner),
       handset_(options.handset),
       restartCommand_(options.restartCommand.value_or(std::string(handset_.defaultRestartCommand))),
+      restartLimits_(options.restartLimits),
       lockWait_(options.lockWait),
       workIds_(std::random_device{}() ^ (std::uint64_t{std::random_device{}()} << 32)),
       settle_(options.settle),
@@ -70,6 +71,10 @@ StatusOr<std::unique_ptr<FileLock>> BackupStore::lock() {
       return Status::NotFound("use the backup root " + shown(std::string(kBackupRootPath)),
                               "it does not exist");
     }
+    // The lock file is ours alone: a person needs to know the device, not its name.
+    if (held.status().isReadOnly()) {
+      return Status::ReadOnly("change the backups", "the device is read-only");
+    }
     if (!held.status().isBusy()) return held;
     if (std::chrono::steady_clock::now() >= deadline) {
       // The holder as the device names it, without the lock file's own path.
@@ -82,6 +87,12 @@ StatusOr<std::unique_ptr<FileLock>> BackupStore::lock() {
     }
     std::this_thread::sleep_for(kLockRetryInterval);
   }
+}
+
+Status BackupStore::checkChangeable() {
+  // A missing backup root is no refusal: a backup makes it.
+  Status status = lock().status();
+  return status.isBusy() || status.isReadOnly() ? status : Status::OK();
 }
 
 Status BackupStore::clearAway(const std::string& path) {
@@ -123,16 +134,23 @@ BackupListing BackupStore::listBackups() const {
 
 RestartResult BackupStore::restartHomeScreen() {
   RestartResult result;
-  auto outcome = commandRunner_.run(restartCommand_);
+  auto outcome = commandRunner_.run(restartCommand_, restartLimits_);
   if (!outcome.ok()) {
     result.status = logFailure("Restarting the home screen", outcome.status());
   } else {
     result.exitStatus = outcome->exitStatus;
     result.simulated = outcome->simulated;
+    result.timedOut = outcome->timedOut;
     for (const std::string& line : outputLines(outcome->output)) {
       NSLog("Restart command: " + line);
     }
-    if (result.exitStatus != 0) {
+    if (outcome->outputCut) {
+      NSLog("Restart command: (output cut at " + std::to_string(restartLimits_.output / 1024) +
+            " KiB)");
+    }
+    if (result.timedOut) {
+      NSLog("Restart command \"" + restartCommand_ + "\" " + timedOutText(restartLimits_));
+    } else if (result.exitStatus != 0) {
       NSLog("Restart command \"" + restartCommand_ + "\" exited with status " +
             std::to_string(result.exitStatus));
     }

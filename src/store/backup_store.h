@@ -39,6 +39,8 @@ struct StoreOptions {
   std::optional<std::chrono::milliseconds> settle{};
   // Whether the home screen runs; empty, or none from it, when the device cannot tell.
   std::function<std::optional<bool>()> homeScreenRunning{};
+  // How long the restart may take and how much of its output the log keeps.
+  CommandLimits restartLimits{};
 };
 
 // The backup root read afresh: its backup folder names, extension included, in the order the
@@ -116,7 +118,9 @@ struct RestartResult {
   int exitStatus = -1;
   // The restart was only said, not run (the sample device has no home screen).
   bool simulated = false;
-  bool succeeded() const { return status.ok() && exitStatus == 0; }
+  // The command was still running at the time limit and was stopped.
+  bool timedOut = false;
+  bool succeeded() const { return status.ok() && !timedOut && exitStatus == 0; }
 };
 
 // What the live files were once the home screen was back after a restore's restart.
@@ -181,12 +185,17 @@ class BackupStore final {
   const NSFileManager& fileManager() const { return files_; }
   const std::string& restartCommand() const { return restartCommand_; }
   const HandsetGeneration& handset() const { return handset_; }
+  const CommandLimits& restartLimits() const { return restartLimits_; }
 
   // Makes the backup root with any missing parents when nothing is there; true when it had
   // to ("Created Velmora Directory" is logged only when it was made).
   StatusOr<bool> createBackupRootIfMissing();
-  // Removes what an interrupted run left and rolls back a restore stopped half way.
+  // Removes what an interrupted run left and rolls back a restore stopped half way. A device
+  // that another process is changing is logged and left for later (the status says busy).
   RecoveryResult recoverInterruptedWork();
+  // Whether a change could start now: OK, or why not (busy, read-only), unlogged for the
+  // caller to report before it asks for the change. Other failures are the change's to find.
+  Status checkChangeable();
 
   // Lets a launch read the backup root once for two questions: while the scope lives, the
   // backups that recoverInterruptedWork saw when it found nothing to mend answer the next
@@ -294,6 +303,7 @@ class BackupStore final {
   CommandRunner& commandRunner_;
   HandsetGeneration handset_;
   std::string restartCommand_;
+  CommandLimits restartLimits_;
   std::chrono::milliseconds lockWait_;
   std::mt19937_64 workIds_;
   std::optional<std::chrono::milliseconds> settle_;

@@ -16,7 +16,7 @@ RecoveryResult BackupStore::recoverInterruptedWork() {
   }
   auto held = lock();
   if (!held.ok()) {
-    result.status = held.status();
+    result.status = logFailure("Finishing the work of a stopped run", held.status());
     return result;
   }
   recoverRestore(result);

@@ -29,6 +29,18 @@ TEST_F(HostileInputTest, AnOutputThatCannotBeWrittenFailsTheCommand) {
       << run.err;
 }
 
+// A reader that has gone is the same failure, said the same way, not a death by SIGPIPE.
+TEST_F(HostileInputTest, AClosedOutputFailsTheCommandWithAMessage) {
+  makeBackup("Work.vlmr");
+  const std::string line =
+      "\"$0\" --root \"$1\" list | (exec 0<&-; sleep 1); echo ${PIPESTATUS[0]}";
+  const auto run =
+      runProgram("/bin/bash", {"-c", line, VELMORA_BINARY, device.root().string()}, scratch());
+  EXPECT_EQ(run.out, "1\n") << run.err;
+  EXPECT_NE(run.err.find("velmora: cannot write the output: Broken pipe"), std::string::npos)
+      << run.err;
+}
+
 TEST_F(HostileInputTest, NamesWithControlCharactersPrintAsOneQuotedLine) {
   makeBackup("two\nlines.vlmr");
   makeBackup("esc\x1b[2J.vlmr");
@@ -42,6 +54,53 @@ TEST_F(HostileInputTest, NamesWithControlCharactersPrintAsOneQuotedLine) {
   EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 3);
   // The raw bytes still name the backup.
   EXPECT_EQ(cli({"delete", "two\nlines"}).status, 0);
+}
+
+// No output of any command lets a control character through: not the 8-bit CSI, not U+009B,
+// not DEL, not ESC or BEL in a log line.
+TEST_F(HostileInputTest, NoOutputCarriesAControlCharacter) {
+  makeBackup(
+      "csi\x9b"
+      "2J.vlmr");
+  makeBackup(
+      "u9b\xc2\x9b"
+      "2J.vlmr");
+  makeBackup("del\x7f.vlmr");
+  const auto isControl = [](const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7f) return true;
+      if (byte >= 0x80 && byte <= 0x9f &&
+          (i == 0 || static_cast<unsigned char>(text[i - 1]) == 0xc2 ||
+           static_cast<unsigned char>(text[i - 1]) < 0x80)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  // The escapes read back as the names (JSON shows what is not UTF-8 as U+FFFD).
+  std::vector<std::string> names = nlohmann::json::parse(cli({"list", "--json"}).out);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"csi\xef\xbf\xbd"
+                                             "2J",
+                                             "del\x7f",
+                                             "u9b\xc2\x9b"
+                                             "2J"}));
+  for (const std::vector<std::string>& words :
+       std::vector<std::vector<std::string>>{{"list"},
+                                             {"list", "--long"},
+                                             {"list", "--json"},
+                                             {"list", "--long", "--json"},
+                                             {"verify"},
+                                             {"rename", "del\x7f", "esc\x1b]0;title\a"},
+                                             {"delete", "esc\x1b]0;title\a"},
+                                             {"show",
+                                              "u9b\xc2\x9b"
+                                              "2J"}}) {
+    const auto run = cli(words);
+    EXPECT_FALSE(isControl(run.out)) << words[0] << ": " << run.out;
+    EXPECT_FALSE(isControl(run.err)) << words[0] << ": " << run.err;
+  }
 }
 
 TEST_F(HostileInputTest, ANameThatIsNotUtf8IsReplacedInJsonAndStillReachable) {

@@ -1,6 +1,8 @@
 #include <regex>
 #include <set>
+#include <sstream>
 
+#include "cli/subcommand_table.h"
 #include "cli_fixture.h"
 
 namespace velmora {
@@ -34,14 +36,47 @@ TEST_F(ManualPageTest, NamesTheOptionsAndCommandsTheHelpNames) {
   EXPECT_GT(helpOptions.size(), 15u);
   EXPECT_EQ(optionsIn(page), helpOptions);
 
-  for (const char* command : {"list", "show", "backup", "restore", "undo", "rename", "delete",
-                              "diff", "verify", "prune", "pull", "push", "archive"}) {
-    EXPECT_NE(help.find(std::string("        ") + command), std::string::npos) << command;
-    EXPECT_NE(page.find(std::string(".B ") + command), std::string::npos) << command;
+  ASSERT_GE(subcommandTable().size(), 12u);
+  for (const SubcommandInfo& info : subcommandTable()) {
+    const std::string command(info.name);
+    EXPECT_NE(help.find("        " + command), std::string::npos) << command;
+    EXPECT_NE(page.find(".B " + command), std::string::npos) << command;
   }
   for (const char* status : {"0", "1", "2", "3"}) {
     EXPECT_NE(help.find(std::string("\n  ") + status + "  "), std::string::npos) << status;
     EXPECT_NE(page.find(std::string(".B ") + status + "\n"), std::string::npos) << status;
+  }
+}
+
+// The completions offer exactly the table's commands, and each option --help names.
+TEST_F(ManualPageTest, TheCompletionsOfferTheTablesCommandsAndTheHelpsOptions) {
+  const auto read = [](const char* file) {
+    return testing::TemporaryDeviceRoot::readHost(std::filesystem::path(VELMORA_SOURCE_DIR) /
+                                                  "completions" / file);
+  };
+  const std::string bash = read("velmora.bash");
+  const std::string zsh = read("_velmora");
+  std::set<std::string> table;
+  for (const SubcommandInfo& info : subcommandTable()) table.insert(std::string(info.name));
+
+  std::smatch listed;
+  ASSERT_TRUE(std::regex_search(bash, listed, std::regex(R"re(local commands="([^"]*)")re")));
+  std::set<std::string> bashCommands;
+  std::istringstream words(listed[1].str());
+  for (std::string word; words >> word;) bashCommands.insert(word);
+  EXPECT_EQ(bashCommands, table);
+
+  std::set<std::string> zshCommands;
+  const std::regex described(R"re(([a-z]+)\\:")re");
+  for (auto it = std::sregex_iterator(zsh.begin(), zsh.end(), described);
+       it != std::sregex_iterator(); ++it) {
+    zshCommands.insert((*it)[1].str());
+  }
+  EXPECT_EQ(zshCommands, table);
+
+  for (const std::string& option : optionsIn(cli({"--help"}).out)) {
+    EXPECT_NE(bash.find(option), std::string::npos) << option;
+    EXPECT_NE(zsh.find(option), std::string::npos) << option;
   }
 }
 

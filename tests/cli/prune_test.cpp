@@ -54,5 +54,16 @@ TEST_F(PruneTest, KeepsExactlyTheNewestSafetyBackupsAndNothingElseIsTouched) {
             (std::set<std::string>{"Work.vlmr", "backup_lower.vlmr", "BACKUP_not a backup"}));
 }
 
+// A dry run only reads: not even what a stopped run left is cleared.
+TEST_F(PruneTest, ADryRunChangesNothing) {
+  make({{"BACKUP_Jan 01th 00:00.00.vlmr", 3}, {"BACKUP_Jan 02th 00:00.00.vlmr", 2}});
+  device.write(inRoot(".work-0123456789abcdef/com.apple.springboard.plist"), "half");
+  const std::string before = tree();
+  const auto dry = cli({"prune", "--keep", "1", "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out, "BACKUP_Jan 01th 00:00.00\n");
+  EXPECT_EQ(tree(), before);
+}
+
 }  // namespace
 }  // namespace velmora

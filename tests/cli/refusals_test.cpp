@@ -51,6 +51,39 @@ TEST_F(RefusalTest, SayWhyInOneLineChangeNothingAndExitOne) {
 }
 
 // A fresh device, where the screen has never run: a nightly backup must work there.
+// A device root mounted read-only (in a mount namespace of the run's own) refuses every
+// change in one line that names the backup and says why, never the lock file.
+TEST_F(RefusalTest, AReadOnlyDeviceIsSaidOnceForEveryChange) {
+  const std::string root = device.root().string();
+  const std::string mount = "mount --bind '" + root + "' '" + root +
+                            "' && mount -o remount,bind,ro '" + root + "' '" + root +
+                            "' || exit 99; exec \"$0\" --root '" + root + "' \"$@\"";
+  const std::vector<Refusal> refusals = {
+      {{"backup", "--name", "Nightly"},
+       "velmora: backup \"Nightly\": change the backups: the device is read-only\n"},
+      {{"backup"}, "velmora: backup: change the backups: the device is read-only\n"},
+      {{"rename", "Work", "Other"},
+       "velmora: rename \"Work\": change the backups: the device is read-only\n"},
+      {{"delete", "Work"},
+       "velmora: delete \"Work\": change the backups: the device is read-only\n"},
+      {{"restore", "Work"},
+       "velmora: restore \"Work\": change the backups: the device is read-only\n"},
+      {{"prune", "--keep", "0"}, "velmora: prune: change the backups: the device is read-only\n"},
+  };
+  const std::string before = tree();
+  for (const Refusal& refusal : refusals) {
+    std::vector<std::string> words = {"-m", "sh", "-c", mount, VELMORA_BINARY};
+    words.insert(words.end(), refusal.words.begin(), refusal.words.end());
+    const auto run = testing::runProgram("/usr/bin/unshare", words, scratch());
+    if (run.status == 99 || (run.status == 1 && run.err.find("unshare:") == 0)) {
+      GTEST_SKIP() << "no mount namespace here: " << run.err;
+    }
+    EXPECT_EQ(run.status, 1) << refusal.words[0];
+    EXPECT_EQ(run.err, refusal.message);
+  }
+  EXPECT_EQ(tree(), before);
+}
+
 TEST_F(RefusalTest, AMissingBackupRootListsNothingAndTheFirstBackupMakesIt) {
   std::filesystem::remove_all(device.host("/var/mobile/Library/Velmora"));
   const std::string before = tree();

@@ -75,7 +75,7 @@ tap "Delete"
 
 struct FailingScript {
   const char* name;
-  const char* script;
+  std::string script;
   const char* message;
 };
 
@@ -85,6 +85,11 @@ TEST_F(ScriptModeTest, ACommandThatCannotBeCarriedOutStopsTheScriptWithStatusTwo
       {"NoTextField", "tap \"Got it\"\ntype \"x\"\n", "no text field on screen"},
       {"UnknownCommand", "tap \"Got it\"\nfrobnicate\n", "unknown command \"frobnicate\""},
       {"TapWithoutTarget", "tap \"Got it\"\ntap 12\n", "tap needs"},
+      // The echo is the script's own text: quoted, it cannot command the terminal.
+      {"ControlCharacters", "tap \"Got it\"\ntap \"a\x1b]0;t\a\x9b\xc2\x9b\"\n",
+       "no element on screen shows \"$'a\\033]0;t\\007\\233\\302\\233'\"\n"},
+      {"LongLine", "tap \"Got it\"\ntap \"" + std::string(100'000, 'x') + "\"\n",
+       "longer than 65536 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,8 +97,9 @@ TEST_F(ScriptModeTest, ACommandThatCannotBeCarriedOutStopsTheScriptWithStatusTwo
     std::filesystem::remove(
         device.host("/var/mobile/Library/Preferences/org.velmora.Velmora.plist"));
     const std::string rest = "tap \"Backup\"\ntap \"Backup All\"\ntap \"No Thanks\"\n";
-    const ProcessResult run = runScript(std::string(c.script) + rest);
+    const ProcessResult run = runScript(c.script + rest);
     EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
     EXPECT_NE(run.err.find("line 2: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_TRUE(std::filesystem::is_empty(device.host(kRoot))) << "the lines after it ran";

@@ -111,6 +111,32 @@ TEST_F(SubcommandTest, RestoreReplacesThenRestartsAndPrintsTheSafetyBackup) {
   EXPECT_EQ(again.err.find("Killing SpringBoard"), std::string::npos);
 }
 
+// The restart waits for its shell only, and no longer than its time limit.
+TEST_F(SubcommandTest, RestoreRestartsWithinTheTimeLimit) {
+  device.write(inRoot("Old.vlmr/com.apple.springboard.plist"), propertyList("layout old"));
+  auto started = std::chrono::steady_clock::now();
+  const auto background = cli({"restore", "Old", "--restart-command", "sleep 8 & echo x"});
+  EXPECT_EQ(background.status, 0) << background.err;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_NE(background.err.find("Restart command: x\n"), std::string::npos) << background.err;
+
+  started = std::chrono::steady_clock::now();
+  const auto slow =
+      cli({"restore", "Old", "--restart-command", "sleep 20", "--restart-timeout", "1"});
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(slow.status, 3) << slow.err;
+  EXPECT_NE(slow.err.find("Restart command \"sleep 20\" did not finish within 1 s and was "
+                          "stopped\n"),
+            std::string::npos)
+      << slow.err;
+  EXPECT_NE(slow.err.find("velmora: restore \"Old\": the files are restored, but the restart "
+                          "command \"sleep 20\" did not finish within 1 s and was stopped; "
+                          "restart the home screen by hand\n"),
+            std::string::npos)
+      << slow.err;
+  EXPECT_EQ(device.read(kLayout), propertyList("layout old"));
+}
+
 TEST_F(SubcommandTest, RenameAndDeleteChangeOnlyTheirBackup) {
   device.write(inRoot("Work.vlmr/com.apple.springboard.plist"), "work");
   device.write(inRoot("Keep.vlmr/com.apple.springboard.plist"), "keep");

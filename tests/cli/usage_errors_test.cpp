@@ -43,6 +43,11 @@ TEST_F(UsageErrorTest, SayWhatIsWrongInOneLinePointToHelpAndExitTwo) {
       {{"list", "-v"}, "unknown option -v"},
       {{"list", "--long=yes"}, "--long takes no value"},
       {{"--demo", "list"}, "--root and --demo cannot be used together"},
+      {{"list", "--restart-timeout", "soon"},
+       "--restart-timeout needs a whole number, not \"soon\""},
+      {{"list", "--restart-timeout", "0"}, "--restart-timeout must be at least 1 second"},
+      {{"list", "--restart-timeout", "86401"},
+       "--restart-timeout 86401 is out of range (0 to 86400)"},
   };
   const std::string before = tree();
   for (const UsageError& error : errors) {

@@ -82,25 +82,42 @@ TEST_F(InstalledAppsTest, WithoutAppFoldersTheSetIsUnknown) {
   EXPECT_TRUE(installed.contains("com.anything"));
 }
 
-// An app folder that is there but cannot be listed might hold any app.
-class UnlistableApplications final : public FileSystemWrapper {
+// One path that cannot be read, as a folder listing or as a file: whatever app it holds is
+// not known to be missing.
+class OneUnreadablePath final : public FileSystemWrapper {
  public:
-  using FileSystemWrapper::FileSystemWrapper;
+  OneUnreadablePath(std::shared_ptr<FileSystem> target, std::string path)
+      : FileSystemWrapper(std::move(target)), path_(std::move(path)) {}
   StatusOr<std::vector<std::string>> contentsOfDirectory(const std::string& path) override {
-    if (path == "/var/mobile/Applications") return Status::IOError("list " + path, "I/O error");
+    if (path == path_) return Status::IOError("list " + path, "Permission denied");
     return FileSystemWrapper::contentsOfDirectory(path);
   }
+  StatusOr<std::unique_ptr<ReadableFile>> openForReading(const std::string& path) override {
+    if (path == path_) return Status::IOError("read " + path, "Permission denied");
+    return FileSystemWrapper::openForReading(path);
+  }
+
+ private:
+  std::string path_;
 };
 
-TEST_F(InstalledAppsTest, AnAppFolderThatCannotBeListedMakesTheSetUnknown) {
+TEST_F(InstalledAppsTest, AnAppFolderThatCannotBeReadMakesTheSetUnknown) {
   device.write("/Applications/Mail.app/Info.plist", infoPlist("com.mail"));
-  device.makeFolders("/var/mobile/Applications");
-  UnlistableApplications unlistable(device.fileSystem());
-  const NSFileManager failing(unlistable);
-  const InstalledApps installed = scanInstalledApps(failing);
-  EXPECT_FALSE(installed.known);
-  EXPECT_TRUE(installed.apps.contains("com.mail"));
-  EXPECT_THAT(installed.skipped, ElementsAre(HasSubstr("/var/mobile/Applications: list")));
+  device.write("/var/mobile/Applications/ABC/Game.app/Info.plist", infoPlist("com.game"));
+  for (const char* unreadable : {"/var/mobile/Applications", "/var/mobile/Applications/ABC",
+                                 "/var/mobile/Applications/ABC/Game.app/Info.plist"}) {
+    OneUnreadablePath failing(device.fileSystem(), unreadable);
+    const InstalledApps installed = scanInstalledApps(NSFileManager(failing));
+    EXPECT_FALSE(installed.known) << unreadable;
+    EXPECT_TRUE(installed.contains("com.game")) << unreadable;
+    EXPECT_TRUE(installed.apps.contains("com.mail")) << unreadable;
+    EXPECT_THAT(installed.skipped, ElementsAre(HasSubstr(unreadable)));
+  }
+  // A bundle that is there but broken is no app: the set stays known.
+  device.write("/var/mobile/Applications/ABC/Game.app/Info.plist", "broken");
+  const InstalledApps broken = scanInstalledApps(files);
+  EXPECT_TRUE(broken.known);
+  EXPECT_FALSE(broken.contains("com.game"));
 }
 
 }  // namespace

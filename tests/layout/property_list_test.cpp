@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "layout/property_list_shape.h"
+#include "platform/property_list_shape.h"
 #include "platform/temporary_device_root.h"
 #include "store/property_list_fixtures.h"
 
@@ -109,19 +109,29 @@ TEST(PropertyListCheckTest, CountsTheTopLevelEntriesOfAWellFormedFile) {
             PropertyListState::kUnreadable);
 }
 
-// Reports a size past the limit for every file, so the refusal shows without a huge file.
+// Opens every file as one past the limit whose every read fails, so the refusal shows
+// without a huge file and a read would be seen.
 class HugeFiles final : public FileSystemWrapper {
  public:
   using FileSystemWrapper::FileSystemWrapper;
-  StatusOr<FileAttributes> attributesOfItem(const std::string& path) override {
-    auto attributes = FileSystemWrapper::attributesOfItem(path);
-    if (attributes.ok()) attributes->size = kLargestPropertyList + 1;
-    return attributes;
-  }
   StatusOr<std::unique_ptr<ReadableFile>> openForReading(const std::string&) override {
-    ADD_FAILURE() << "a file past the limit was read";
-    return Status::IOError("read", "refused");
+    return std::unique_ptr<ReadableFile>(std::make_unique<HugeFile>());
   }
+
+ private:
+  struct HugeFile final : ReadableFile {
+    StatusOr<std::size_t> read(char*, std::size_t) override {
+      ADD_FAILURE() << "a file past the limit was read";
+      return Status::IOError("read", "refused");
+    }
+    const FileAttributes& attributes() const override { return huge; }
+    FileAttributes huge = [] {
+      FileAttributes attributes;
+      attributes.type = FileType::kRegular;
+      attributes.size = kLargestPropertyList + 1;
+      return attributes;
+    }();
+  };
 };
 
 TEST(PropertyListCheckTest, AFileTooLargeIsRefusedUnread) {
@@ -132,6 +142,18 @@ TEST(PropertyListCheckTest, AFileTooLargeIsRefusedUnread) {
   const PropertyListFile file = readPropertyListAtPath(files, "/big.plist");
   EXPECT_EQ(file.state, PropertyListState::kMalformed);
   EXPECT_THAT(file.reason, HasSubstr("larger than 64 MiB"));
+}
+
+// A small link to a large file: the size of what would be read is what counts.
+TEST(PropertyListCheckTest, ALinkToAFileTooLargeIsRefused) {
+  testing::TemporaryDeviceRoot device;
+  device.write("/big.plist", "");
+  std::filesystem::resize_file(device.host("/big.plist"), kLargestPropertyList + 1);
+  std::filesystem::create_symlink("big.plist", device.host("/link.plist"));
+  const NSFileManager files(*device.fileSystem());
+  const PropertyListFile file = readPropertyListAtPath(files, "/link.plist");
+  EXPECT_EQ(file.state, PropertyListState::kMalformed);
+  EXPECT_THAT(file.reason, HasSubstr("larger than 64 MiB (67108865 bytes)"));
 }
 
 }  // namespace

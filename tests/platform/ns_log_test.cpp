@@ -39,6 +39,16 @@ TEST(NSLog, StandardErrorLineCarriesTimeAndProcessTag) {
   ASSERT_TRUE(std::regex_match(written, match, line)) << written;
   EXPECT_EQ(match[1].str(), std::to_string(::getpid()));
 
+  // A name in a line cannot break it in two or command the terminal; observers get the text.
+  LogCapture capture;
+  setSystemLogOutputEnabled(true);
+  ::testing::internal::CaptureStderr();
+  NSLog("Removed /var/x\x1b]0;title\a\r\n.vlmr");
+  const std::string escaped = ::testing::internal::GetCapturedStderr();
+  setSystemLogOutputEnabled(false);
+  EXPECT_TRUE(escaped.ends_with("] $'Removed /var/x\\033]0;title\\007\\015\\n.vlmr'\n")) << escaped;
+  EXPECT_EQ(capture.lines(), std::vector<std::string>{"Removed /var/x\x1b]0;title\a\r\n.vlmr"});
+
   ::testing::internal::CaptureStderr();
   NSLog("quiet");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");

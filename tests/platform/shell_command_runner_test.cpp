@@ -1,5 +1,9 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +11,23 @@
 
 namespace velmora {
 namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using std::chrono::steady_clock;
+
+// Gone, or a zombie that its new parent has yet to reap, within a second.
+bool endsSoon(pid_t pid) {
+  for (int tries = 0; tries < 100; ++tries) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const size_t close = line.rfind(')');
+    if (close != std::string::npos && line.compare(close + 1, 3, " Z ") == 0) return true;
+    ::usleep(10'000);
+  }
+  return false;
+}
 
 TEST(ShellCommandRunner, GivesTheExitStatusAndTheMergedOutput) {
   auto runner = makeShellCommandRunner();
@@ -18,11 +39,26 @@ TEST(ShellCommandRunner, GivesTheExitStatusAndTheMergedOutput) {
   for (const Case& c :
        {Case{"true", 0, ""}, Case{"echo out; echo err >&2; exit 3", 3, "out\nerr\n"},
         Case{"kill -9 $$", -1, ""}, Case{"read line; echo \"[$line]\"", 0, "[]\n"}}) {
-    const auto outcome = runner->run(c.command);
+    const auto outcome = runner->run(c.command, {});
     ASSERT_TRUE(outcome.ok()) << c.command;
     EXPECT_EQ(outcome->exitStatus, c.exitStatus) << c.command;
     EXPECT_EQ(outcome->output, c.output) << c.command;
+    EXPECT_FALSE(outcome->timedOut || outcome->outputCut) << c.command;
   }
+}
+
+// The program ignores SIGPIPE; a command that inherited that would complain of broken pipes
+// where a shell pipeline ends quietly.
+TEST(ShellCommandRunner, StartsTheCommandWithSigpipeAsAShellExpectsIt) {
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
+  const auto outcome = makeShellCommandRunner()->run("yes | head -c 2", {});
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome->exitStatus, 0);
+  EXPECT_EQ(outcome->output, "y\n");
 }
 
 // A descriptor the program holds (an open connection, say) must not reach the command, even
@@ -31,10 +67,61 @@ TEST(ShellCommandRunner, HandsTheCommandNoDescriptorOfOurs) {
   const int inherited = ::open("/dev/null", O_RDONLY);
   ASSERT_GE(inherited, 3);
   const auto outcome = makeShellCommandRunner()->run(
-      "test -e /proc/self/fd/" + std::to_string(inherited) + " && echo open || echo closed");
+      "test -e /proc/self/fd/" + std::to_string(inherited) + " && echo open || echo closed", {});
   ::close(inherited);
   ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(outcome->output, "closed\n");
+}
+
+// What the shell leaves running still holds the output pipe; the run ends with the shell.
+TEST(ShellCommandRunner, WaitsForTheShellNotForItsBackgroundChildren) {
+  const auto started = steady_clock::now();
+  const auto outcome = makeShellCommandRunner()->run("sleep 8 & echo x", {});
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_LT(steady_clock::now() - started, seconds(4));
+  EXPECT_EQ(outcome->exitStatus, 0);
+  EXPECT_EQ(outcome->output, "x\n");
+  EXPECT_FALSE(outcome->timedOut);
+}
+
+// At the limit the whole process group goes, not only the shell: a child that ignores
+// SIGTERM is killed too.
+TEST(ShellCommandRunner, StopsTheCommandAndAllItStartedAtTheTimeLimit) {
+  char folder[] = "/tmp/velmora-runner-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string pidFile = std::string(folder) + "/pid";
+  const auto started = steady_clock::now();
+  const auto outcome = makeShellCommandRunner()->run(
+      "echo before; sh -c 'trap \"\" TERM; echo $$ > " + pidFile + "; sleep 30' & wait",
+      {.time = milliseconds(300)});
+  const auto took = steady_clock::now() - started;
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_TRUE(outcome->timedOut);
+  EXPECT_EQ(outcome->exitStatus, -1);
+  EXPECT_EQ(outcome->output, "before\n");
+  EXPECT_LT(took, seconds(10));
+  pid_t stubborn = 0;
+  std::ifstream(pidFile) >> stubborn;
+  ASSERT_GT(stubborn, 0);
+  EXPECT_TRUE(endsSoon(stubborn)) << "the child that ignored SIGTERM still runs";
+  std::remove(pidFile.c_str());
+  ::rmdir(folder);
+}
+
+TEST(ShellCommandRunner, KeepsTheOutputToItsLimitAndReadsTheRest) {
+  // Far more than a pipe holds: a command blocked on a full pipe would never end.
+  const auto outcome =
+      makeShellCommandRunner()->run("head -c 1000000 /dev/zero | tr '\\0' a", {.output = 1000});
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome->exitStatus, 0);
+  EXPECT_EQ(outcome->output, std::string(1000, 'a'));
+  EXPECT_TRUE(outcome->outputCut);
+}
+
+TEST(CommandLimits, SaysHowLongTheCommandHad) {
+  EXPECT_EQ(timedOutText({.time = seconds(30)}), "did not finish within 30 s and was stopped");
+  EXPECT_EQ(timedOutText({.time = milliseconds(1500)}),
+            "did not finish within 1.5 s and was stopped");
 }
 
 }  // namespace

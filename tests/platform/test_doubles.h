@@ -24,7 +24,7 @@ class FixedClock final : public Clock {
 // Records the commands it is asked to run and answers with the exit status and output set.
 class RecordingCommandRunner final : public CommandRunner {
  public:
-  StatusOr<CommandOutcome> run(const std::string& command) override {
+  StatusOr<CommandOutcome> run(const std::string& command, const CommandLimits&) override {
     commands.push_back(command);
     return CommandOutcome{exitStatus, output};
   }

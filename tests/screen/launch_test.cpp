@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <algorithm>
@@ -8,6 +10,8 @@
 
 namespace velmora::testing {
 namespace {
+
+constexpr const char* kDefaultsPath = "/var/mobile/Library/Preferences/org.velmora.Velmora.plist";
 
 struct LaunchCase {
   const char* name;
@@ -78,7 +82,13 @@ TEST_F(ScreenTest, ABareDeviceGetsItsBackupRootWithItsParents) {
   std::filesystem::remove_all(device.host("/var/mobile/Library/Velmora"));
   std::filesystem::remove_all(device.host("/var/mobile/Library/Preferences"));
   launch();
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"Created Velmora Directory"});
+  // The first-launch flag had nowhere to go yet; that is said, not swallowed.
+  ASSERT_EQ(log.lines().size(), 2u);
+  EXPECT_EQ(log.lines()[0].rfind(
+                "Saving the user defaults " + std::string(kDefaultsPath) + " failed: ", 0),
+            0u)
+      << log.lines()[0];
+  EXPECT_EQ(log.lines()[1], "Created Velmora Directory");
   EXPECT_TRUE(std::filesystem::is_directory(device.host(kRoot)));
 }
 
@@ -111,6 +121,33 @@ TEST_F(ScreenTest, ABackupRootThatCannotBeMadeIsLoggedNotClaimed) {
       << log.lines()[0];
   EXPECT_NE(log.lines()[0].find("Read-only file system"), std::string::npos);
   EXPECT_FALSE(device.exists(kRoot));
+}
+
+// Another process holds the device at launch: that is logged, and what the stopped run left
+// is cleared once the other process's change shows.
+TEST_F(ScreenTest, ALaunchThatFindsTheDeviceBusyLogsItAndTriesAgainLater) {
+  seenBefore();
+  device.write(kRoot + "/.work-0123456789abcdef/" + std::string(kLayoutFile.fileName), "half");
+  // Another holder: the device's own lock, taken through a file system of its own.
+  auto held = makeDeviceFileSystem(device.root().string())->lockFile(kRoot + "/.lock");
+  ASSERT_TRUE(held.ok()) << held.status().message();
+  launch();
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].rfind(
+                "Finishing the work of a stopped run failed: change the backups: the device is "
+                "busy: another velmora process is changing them (held by ",
+                0),
+            0u)
+      << log.lines()[0];
+  EXPECT_TRUE(device.exists(kRoot + "/.work-0123456789abcdef"));
+
+  held->reset();
+  ASSERT_TRUE(application().handleEvent(Event{RefreshEvent{}}));
+  EXPECT_FALSE(device.exists(kRoot + "/.work-0123456789abcdef"));
+  // Done once: a later change of the backups does not look again.
+  log.clear();
+  ASSERT_TRUE(application().handleEvent(Event{RefreshEvent{}}));
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(ScreenTest, WarningTextHasFiveParagraphsAndNoFinalLineFeed) {

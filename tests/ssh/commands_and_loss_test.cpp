@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <thread>
 
 #include "ssh/ssh_device_fixture.h"
 
@@ -14,16 +15,62 @@ TEST_F(SshDeviceTest, RunsCommandsOnTheHandsetWithTheirStatusAndOutput) {
   ASSERT_TRUE(device.ok()) << device.status().toString();
   CommandRunner& runner = *device->device.commandRunner;
 
-  StatusOr<CommandOutcome> ran = runner.run("echo out; echo err >&2; cat; exit 3");
+  StatusOr<CommandOutcome> ran = runner.run("echo out; echo err >&2; cat; exit 3", {});
   ASSERT_TRUE(ran.ok()) << ran.status().toString();
   EXPECT_EQ(ran->exitStatus, 3);
   EXPECT_THAT(ran->output, HasSubstr("out\n"));
   EXPECT_THAT(ran->output, HasSubstr("err\n"));
 
-  StatusOr<CommandOutcome> killed = runner.run("kill -9 $$");
+  StatusOr<CommandOutcome> killed = runner.run("kill -9 $$", {});
   ASSERT_TRUE(killed.ok()) << killed.status().toString();
   EXPECT_EQ(killed->exitStatus, -1);
   // The same session serves files after a command.
+  EXPECT_TRUE(device->device.fileSystem->contentsOfDirectory("/").ok());
+}
+
+// The same manners as on this machine: the shell's end ends the run, a time limit stops it,
+// the output is kept to its bound; the session serves files afterwards.
+TEST_F(SshDeviceTest, ACommandRunsUntilItsShellEndsOrItsTimeLimit) {
+  StatusOr<SshDevice> device = connect();
+  ASSERT_TRUE(device.ok()) << device.status().toString();
+  CommandRunner& runner = *device->device.commandRunner;
+  using std::chrono::steady_clock;
+
+  auto started = steady_clock::now();
+  StatusOr<CommandOutcome> background = runner.run("sleep 8 & echo x", {});
+  ASSERT_TRUE(background.ok()) << background.status().toString();
+  EXPECT_LT(steady_clock::now() - started, std::chrono::seconds(4));
+  EXPECT_EQ(background->exitStatus, 0);
+  EXPECT_EQ(background->output, "x\n");
+
+  // The handset's sshd runs here: the command's process is seen to end.
+  const std::filesystem::path pidFile = server.deviceRoot() / "slow.pid";
+  started = steady_clock::now();
+  StatusOr<CommandOutcome> slow =
+      runner.run("echo before; echo $$ > '" + pidFile.string() + "'; exec sleep 20",
+                 {.time = std::chrono::seconds(2)});
+  ASSERT_TRUE(slow.ok()) << slow.status().toString();
+  EXPECT_LT(steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_TRUE(slow->timedOut);
+  EXPECT_EQ(slow->output, "before\n");
+  pid_t slowPid = 0;
+  std::ifstream(pidFile) >> slowPid;
+  ASSERT_GT(slowPid, 0);
+  bool ended = false;
+  for (int tries = 0; tries < 300 && !ended; ++tries) {
+    std::ifstream stat("/proc/" + std::to_string(slowPid) + "/stat");
+    std::string line;
+    ended = !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(ended) << "the command on the handset still runs";
+
+  StatusOr<CommandOutcome> chatty = runner.run("head -c 300000 /dev/zero", {.output = 100});
+  ASSERT_TRUE(chatty.ok()) << chatty.status().toString();
+  EXPECT_EQ(chatty->output.size(), 100u);
+  EXPECT_TRUE(chatty->outputCut);
+  EXPECT_EQ(chatty->exitStatus, 0);
+
   EXPECT_TRUE(device->device.fileSystem->contentsOfDirectory("/").ok());
 }
 
@@ -53,7 +100,7 @@ TEST_F(SshDeviceTest, ALostConnectionFailsEveryOperationWithTheReason) {
       fs.removeDirectory("/d"),
       fs.syncDirectory("/"),
       fs.lockFile("/.lock").status(),
-      device->device.commandRunner->run("true").status(),
+      device->device.commandRunner->run("true", {}).status(),
   };
   for (const Status& status : failures) {
     EXPECT_TRUE(status.isIOError()) << status.toString();

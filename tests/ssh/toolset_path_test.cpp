@@ -18,7 +18,7 @@ TEST(ToolsetPathTest, AddsTheFoldersThatExistAndRunsTheCommand) {
   std::filesystem::create_directories(present);
   const std::string_view folders[] = {present, absent};
   const auto outcome =
-      makeShellCommandRunner()->run(withToolsetPath("echo \"$PATH\"; exit 7", folders));
+      makeShellCommandRunner()->run(withToolsetPath("echo \"$PATH\"; exit 7", folders), {});
   ASSERT_TRUE(outcome.ok()) << outcome.status().toString();
   EXPECT_EQ(outcome->exitStatus, 7);
   EXPECT_NE(outcome->output.find(":" + present + "\n"), std::string::npos) << outcome->output;

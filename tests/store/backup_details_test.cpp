@@ -49,8 +49,9 @@ TEST_F(InspectionTest, DetailsListTheHeldCopiesWithSizes) {
   EXPECT_TRUE(describeBackup(store->fileManager(), "Gone.vlmr").status.isNotFound());
 }
 
-// The batch answers what one look at a time answers, for every kind of entry, and a link
-// that leads out of the root tells nothing of what lies there.
+// The batch answers what one look at a time answers, for every kind of entry; a link inside
+// the root is read through as a restore reads it, and one that leads out of the root tells
+// nothing of what lies there.
 TEST_F(InspectionTest, ManyAtOnceAreDescribedAsOneAtATime) {
   device.write(inRoot("Both.vlmr/com.apple.springboard.plist"), "123");
   device.write(inRoot("Both.vlmr/com.quillfen.stack.entries.plist"), "12345");
@@ -59,8 +60,9 @@ TEST_F(InspectionTest, ManyAtOnceAreDescribedAsOneAtATime) {
   device.write(inRoot("Plain.vlmr"), "a file");
   std::ofstream(device.outside() / "com.apple.springboard.plist") << "outside";
   std::filesystem::create_symlink(device.outside(), device.host(inRoot("Out.vlmr")));
-  const std::vector<std::string> entries = {"Both.vlmr",  "Stack.vlmr", "Empty.vlmr",
-                                            "Plain.vlmr", "Out.vlmr",   "Gone.vlmr"};
+  std::filesystem::create_symlink("Both.vlmr", device.host(inRoot("Inner.vlmr")));
+  const std::vector<std::string> entries = {"Both.vlmr", "Stack.vlmr", "Empty.vlmr", "Plain.vlmr",
+                                            "Out.vlmr",  "Gone.vlmr",  "Inner.vlmr"};
   const auto many = describeBackups(store->fileManager(), entries);
   ASSERT_EQ(many.size(), entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -77,6 +79,7 @@ TEST_F(InspectionTest, ManyAtOnceAreDescribedAsOneAtATime) {
   EXPECT_EQ(many[0].copies.size(), 2u);
   EXPECT_TRUE(many[4].copies.empty());
   EXPECT_TRUE(many[5].status.isNotFound());
+  EXPECT_EQ(many[6].copies.size(), 2u);
 }
 
 TEST(SafetyPruning, KeepsTheNewestStampedSafetyBackupsAndChoosesNothingElse) {

@@ -11,7 +11,7 @@ using testing::kLayoutName;
 class SavingRestart final : public CommandRunner {
  public:
   explicit SavingRestart(const testing::TemporaryDeviceRoot& device) : device_(device) {}
-  StatusOr<CommandOutcome> run(const std::string& command) override {
+  StatusOr<CommandOutcome> run(const std::string& command, const CommandLimits&) override {
     commands.push_back(command);
     if (saves) device_.write(kLayout, "layout v1");
     return CommandOutcome{exitStatus, ""};

@@ -15,6 +15,8 @@ Status errorStatus(int error, const std::string& what) {
       return Status::AlreadyExists(what, reason);
     case EWOULDBLOCK:
       return Status::Busy(what, reason);
+    case EROFS:
+      return Status::ReadOnly(what, reason);
     default:
       return Status::IOError(what, reason);
   }

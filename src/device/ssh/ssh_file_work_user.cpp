@@ -43,7 +43,8 @@ StatusOr<std::string> sftpCommandAsOwnerOf(CommandRunner& runner, const FileAttr
   const std::string what = "run the file work as user " + std::to_string(owner.owner);
   StatusOr<CommandOutcome> probe =
       runner.run("exec /bin/sh -c " + shellQuoted(kProbeScript) + " velmora " +
-                 std::to_string(owner.owner) + " " + std::to_string(owner.group));
+                     std::to_string(owner.owner) + " " + std::to_string(owner.group),
+                 CommandLimits{});
   if (!probe.ok()) return probe.status();
   // Start-up files may print around the answer; its line is found by its tag.
   std::string lastLine;

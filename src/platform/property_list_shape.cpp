@@ -1,4 +1,4 @@
-#include "layout/property_list_shape.h"
+#include "platform/property_list_shape.h"
 
 #include <cstdint>
 #include <utility>
