@@ -17,7 +17,7 @@ constexpr std::uint32_t kMaxPacket = 4 * 1024 * 1024;
 constexpr std::size_t kWindow = 64;
 // Small requests (an lstat is a path, its answer some 40 bytes) are kept in flight by the
 // thousand: a window of 64 would cost a round trip per 64 names.
-constexpr std::size_t kSmallWindow = 1024;
+constexpr std::size_t kSmallWindow = 4096;
 constexpr std::uint32_t kReadPiece = 32 * 1024;
 // The largest channel packet OpenSSH accepts. A write request that fits it goes out as one
 // SSH packet; one just over it leaves a short second packet behind each piece.
@@ -100,8 +100,10 @@ bool SftpClient::pipeline(const Source& next, const Sink& take, std::size_t wind
   std::map<std::uint32_t, std::size_t> waiting;
   std::size_t given = 0;
   for (;;) {
+    // Refilled once half the window is answered, so requests go out many to a packet
+    // rather than one packet (and one system call) per reply.
     std::string queued;
-    while (waiting.size() < window) {
+    while (waiting.size() < window && (!queued.empty() || waiting.size() <= window / 2)) {
       std::optional<Request> request = next();
       if (!request) break;
       const std::uint32_t id = nextId_++;
