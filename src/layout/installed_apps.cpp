@@ -36,8 +36,7 @@ std::optional<std::string> stringForKey(plist_t dictionary, const char* key) {
   return std::string(text, length);
 }
 
-void addBundle(const NSFileManager& files, const std::string& bundle, InstalledApps& installed) {
-  const PropertyListFile info = readPropertyListAtPath(files, bundle + "/Info.plist");
+void addBundle(const std::string& bundle, const PropertyListFile& info, InstalledApps& installed) {
   const auto skip = [&](const std::string& why) {
     installed.skipped.push_back(bundle + ": " + why);
   };
@@ -54,10 +53,23 @@ void addBundle(const NSFileManager& files, const std::string& bundle, InstalledA
   installed.apps.try_emplace(*identifier, InstalledApp{*identifier, std::move(label), bundle});
 }
 
+// Every bundle's Info.plist in the folder read in one call, so the folder's path is walked
+// once rather than twice per app.
 void addBundles(const NSFileManager& files, const std::string& folder,
                 const std::vector<std::string>& names, InstalledApps& installed) {
+  std::vector<std::string> bundles;
+  std::vector<std::string> infos;
   for (const std::string& name : names) {
-    if (pathExtension(name) == "app") addBundle(files, folder + "/" + name, installed);
+    if (pathExtension(name) != "app") continue;
+    bundles.push_back(name);
+    infos.push_back(name + "/Info.plist");
+  }
+  if (bundles.empty()) return;
+  const std::vector<ItemContents> contents =
+      files.fileSystem().contentsOfItemsInDirectory(folder, infos, kLargestPropertyList);
+  for (size_t i = 0; i < bundles.size(); ++i) {
+    const std::string bundle = folder + "/" + bundles[i];
+    addBundle(bundle, propertyListOfItem(contents[i], bundle + "/Info.plist"), installed);
   }
 }
 

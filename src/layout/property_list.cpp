@@ -1,6 +1,7 @@
 #include "layout/property_list.h"
 
 #include <limits>
+#include <optional>
 
 #include "layout/property_list_shape.h"
 
@@ -62,24 +63,44 @@ PropertyListFile parsePropertyList(std::string_view bytes) {
   return {PropertyListState::kParsed, {}, PropertyList(root)};
 }
 
-PropertyListFile readPropertyListAtPath(const NSFileManager& files, const std::string& path) {
-  const auto attributes = files.attributesOfItemAtPath(path);
-  if (attributes.status().isNotFound()) return {};
+namespace {
+
+// Why a file of these attributes gives no tree before its bytes are looked at, if it does.
+std::optional<PropertyListFile> refusalFor(const StatusOr<FileAttributes>& attributes,
+                                           const std::string& path) {
+  if (attributes.status().isNotFound()) return PropertyListFile{};
   if (!attributes.ok()) {
-    return {PropertyListState::kUnreadable, attributes.status().message(), nullptr};
+    return PropertyListFile{PropertyListState::kUnreadable, attributes.status().message(), nullptr};
   }
   if (attributes->type == FileType::kDirectory) {
-    return {PropertyListState::kUnreadable, path + " is a folder", nullptr};
+    return PropertyListFile{PropertyListState::kUnreadable, path + " is a folder", nullptr};
   }
   if (attributes->size > kLargestPropertyList) {
     return malformed("larger than " + std::to_string(kLargestPropertyList >> 20) + " MiB (" +
                      std::to_string(attributes->size) + " bytes)");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+PropertyListFile readPropertyListAtPath(const NSFileManager& files, const std::string& path) {
+  if (auto refused = refusalFor(files.attributesOfItemAtPath(path), path)) {
+    return std::move(*refused);
   }
   const auto contents = files.contentsAtPath(path);
   if (!contents.ok()) {
     return {PropertyListState::kUnreadable, contents.status().message(), nullptr};
   }
   return parsePropertyList(*contents);
+}
+
+PropertyListFile propertyListOfItem(const ItemContents& item, const std::string& path) {
+  if (auto refused = refusalFor(item.attributes, path)) return std::move(*refused);
+  if (item.attributes->type != FileType::kRegular) {
+    return {PropertyListState::kUnreadable, path + " is not a regular file", nullptr};
+  }
+  return parsePropertyList(item.bytes);
 }
 
 std::string propertyListProblem(PropertyListState state, const std::string& reason) {
