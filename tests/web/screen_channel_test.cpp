@@ -216,5 +216,26 @@ TEST_F(ScreenChannelTest, WaitersAreBounded) {
   channel.close();
 }
 
+TEST(ScreenChannelSidePanelTest, ScrollsKeepTheSidePanelAndOtherEventsMakeItAgain) {
+  int made = 0;
+  ScreenChannel channel([&made] { return nlohmann::json{{"made", ++made}}; });
+  const auto aim = [] { return ScreenAim{1, std::chrono::steady_clock::now()}; };
+  const auto handle = [&](Event event, uint64_t version) {
+    ASSERT_EQ(channel.post({std::move(event), aim()}, [](auto) {}).status, PostStatus::kQueued);
+    ASSERT_TRUE(channel.next());
+    channel.published(publishedScreenOf({{"version", version}}));
+  };
+  channel.published(publishedScreenOf({{"version", 1}}));
+  handle(ScrollEvent{{160, 300}, 64}, 2);
+  handle(ScrollEvent{{160, 300}, -64}, 3);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(*channel.current().side, R"({"made":1})");
+  handle(TapEvent{{10, 10}}, 4);
+  EXPECT_EQ(made, 2);
+  handle(RefreshEvent{}, 5);
+  EXPECT_EQ(made, 3);
+  EXPECT_EQ(*channel.current().side, R"({"made":3})");
+}
+
 }  // namespace
 }  // namespace velmora
