@@ -29,6 +29,19 @@ std::optional<AimedEvent> ScreenChannel::next() {
   return std::move(pending.event);
 }
 
+std::optional<AimedEvent> ScreenChannel::nextQueuedScroll() {
+  std::lock_guard lock(mutex_);
+  if (closed_ || queue_.empty() ||
+      !std::holds_alternative<ScrollEvent>(queue_.front().event.event)) {
+    return std::nullopt;
+  }
+  Pending pending = std::move(queue_.front());
+  queue_.pop_front();
+  // Answered by the publication after it, with the scroll taken before it.
+  taken_ = pending.ticket;
+  return std::move(pending.event);
+}
+
 bool ScreenChannel::isAnswered(const Watch& watch) const {
   if (current_.version == 0) return false;
   return watch.forTicket ? handled_ >= watch.threshold : current_.version > watch.threshold;

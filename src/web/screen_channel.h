@@ -41,6 +41,7 @@ class ScreenChannel final : public EventSource {
   explicit ScreenChannel(std::function<nlohmann::json()> side);
 
   std::optional<AimedEvent> next() override;
+  std::optional<AimedEvent> nextQueuedScroll() override;
   void published(const PublishedScreen& screen) override;
 
   // Called once with the publication asked for, or with none when the channel closes. It

@@ -216,7 +216,7 @@ TEST_F(ScreenChannelTest, WaitersAreBounded) {
   channel.close();
 }
 
-TEST(ScreenChannelSidePanelTest, ScrollsKeepTheSidePanelAndOtherEventsMakeItAgain) {
+TEST(ScreenChannelSidePanelTest, ScrollsKeepTheSidePanelAndQueuedOnesShareOnePublication) {
   int made = 0;
   ScreenChannel channel([&made] { return nlohmann::json{{"made", ++made}}; });
   const auto aim = [] { return ScreenAim{1, std::chrono::steady_clock::now()}; };
@@ -235,6 +235,26 @@ TEST(ScreenChannelSidePanelTest, ScrollsKeepTheSidePanelAndOtherEventsMakeItAgai
   handle(RefreshEvent{}, 5);
   EXPECT_EQ(made, 3);
   EXPECT_EQ(*channel.current().side, R"({"made":3})");
+
+  // Queued scrolls are handed out without waiting, up to the first other event; each of
+  // their posts is answered by the one publication after them.
+  std::vector<Answered> answers;
+  for (const Event& event :
+       std::vector<Event>{ScrollEvent{{1, 1}, 1}, ScrollEvent{{1, 1}, 2}, TapEvent{{1, 1}}}) {
+    auto [answer, answered] = answerSlot();
+    ASSERT_EQ(channel.post({event, aim()}, answer).status, PostStatus::kQueued);
+    answers.push_back(std::move(answered));
+  }
+  ASSERT_TRUE(channel.next());
+  ASSERT_TRUE(channel.nextQueuedScroll());
+  EXPECT_FALSE(channel.nextQueuedScroll()) << "a tap is not taken along";
+  channel.published(publishedScreenOf({{"version", 6}}));
+  for (size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(answers[i].wait_for(0s), std::future_status::ready);
+    EXPECT_EQ(answers[i].get()->version, 6u);
+  }
+  EXPECT_EQ(answers[2].wait_for(0s), std::future_status::timeout);
+  channel.close();
 }
 
 }  // namespace
