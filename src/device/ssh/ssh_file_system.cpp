@@ -47,7 +47,7 @@ class SshReadableFile final : public ReadableFile {
         handle_(std::move(handle)),
         attributes_(attributes),
         what_(std::move(what)) {}
-  ~SshReadableFile() override { client_->close(handle_, what_).ignore(); }
+  ~SshReadableFile() override { client_->closeWithoutWaiting(handle_); }
 
   StatusOr<std::size_t> read(char* buffer, std::size_t size) override {
     if (taken_ == ahead_.size() && !end_) {
@@ -251,8 +251,8 @@ class SshFileSystem final : public FileSystem {
     StatusOr<SftpClient::Handle> handle = client_->open(at.remote(), sftp::kOpenRead, {}, what);
     if (!handle.ok()) return handle.status();
     Status synced = client_->fsync(*handle, what);
-    Status closed = client_->close(*handle, what);
-    return synced.ok() ? closed : synced;
+    client_->closeWithoutWaiting(*handle);
+    return synced;
   }
 
   StatusOr<std::unique_ptr<FileLock>> lockFile(const std::string& path) override {

@@ -116,7 +116,9 @@ bool SftpClient::pipeline(const Source& next, const Sink& take, std::size_t wind
     std::string rest;
     if (!readPacket(type, rest)) return false;
     sftp::Reader reader(rest);
-    const auto found = waiting.find(reader.u32());
+    const std::uint32_t id = reader.u32();
+    if (reader.ok() && unawaited_.erase(id) > 0) continue;
+    const auto found = waiting.find(id);
     if (!reader.ok() || found == waiting.end()) {
       stream_->markLost("the handset answered a request it was not asked");
       return false;
@@ -425,6 +427,14 @@ Status SftpClient::fsync(const Handle& handle, const std::string& what) {
 
 Status SftpClient::close(const Handle& handle, const std::string& what) {
   return statusCall(sftp::kClose, sftp::Writer().string(handle).bytes(), what);
+}
+
+void SftpClient::closeWithoutWaiting(const Handle& handle) {
+  const std::lock_guard lock(stream_->mutex());
+  const std::uint32_t id = nextId_++;
+  if (stream_->send(packet(sftp::kClose, id, sftp::Writer().string(handle).bytes()))) {
+    unawaited_.insert(id);
+  }
 }
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ class SftpClient final {
                const std::string& what);
   Status fsync(const Handle& handle, const std::string& what);
   Status close(const Handle& handle, const std::string& what);
+  // Sends the close and goes on at once: for a handle whose close can tell nothing the
+  // caller needs (one read from, a folder synced). Its reply is dropped when it comes.
+  void closeWithoutWaiting(const Handle& handle);
 
  private:
   struct Request {
@@ -110,6 +114,8 @@ class SftpClient final {
   std::unique_ptr<SftpStream> stream_;
   std::shared_ptr<SshConnection> connection_;
   std::uint32_t nextId_ = 1;
+  // Requests whose replies nobody waits for.
+  std::set<std::uint32_t> unawaited_;
 };
 
 }  // namespace velmora
