@@ -37,7 +37,8 @@ std::string listed(const std::vector<std::string>& items, std::string_view separ
 // needs --force; apps not installed only deserve a warning, as the person may reinstall them.
 bool restoreAllowed(const SubcommandContext& context, const std::string& name,
                     const std::string& entry) {
-  const BackupPreview preview = previewBackup(context.files, entry, context.store.handset());
+  const BackupPreview preview =
+      previewBackup(context.files, entry, context.store.handset(), PreviewScope::kBackupOnly);
   if (const auto problems = malformedCopies(preview); !problems.empty() && !context.options.force) {
     context.refuse(name, listed(problems, "; ") + "; --force restores it anyway");
     return false;

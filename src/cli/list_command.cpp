@@ -15,7 +15,7 @@ namespace {
 
 // Backups described at a time: enough to answer from one handle, few enough that a long
 // listing of a hundred thousand stays small in memory.
-constexpr size_t kDescribedAtOnce = 1024;
+constexpr size_t kDescribedAtOnce = 4096;
 
 std::string heldCopiesText(const BackupDetails& details) {
   if (details.copies.empty()) return "(no live files)";

@@ -56,8 +56,8 @@ int runShow(const SubcommandContext& context) {
 int runVerify(const SubcommandContext& context) {
   bool failed = false;
   for (const std::string& entry : entriesToVerify(context, failed)) {
-    const std::vector<std::string> problems =
-        verifyProblems(previewBackup(context.files, entry, context.store.handset()));
+    const std::vector<std::string> problems = verifyProblems(
+        previewBackup(context.files, entry, context.store.handset(), PreviewScope::kBackupOnly));
     context.out << terminalText(backupNameOfEntry(entry)) << ": "
                 << (problems.empty() ? "ok" : "failed: " + terminalText(joined(problems))) << '\n';
     failed = failed || !problems.empty();

@@ -31,6 +31,37 @@ std::vector<StatusOr<FileAttributes>> FileSystem::attributesOfItemsInDirectory(
   return attributes;
 }
 
+std::vector<ItemContents> FileSystem::contentsOfItemsInDirectory(
+    const std::string& folder, const std::vector<std::string>& names, std::uint64_t limit) {
+  std::vector<ItemContents> contents(names.size());
+  const std::string prefix = folder == "/" ? folder : folder + "/";
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string path = prefix + names[i];
+    ItemContents& item = contents[i];
+    item.attributes = attributesOfItem(path);
+    if (!item.attributes.ok() || item.attributes->type != FileType::kRegular ||
+        item.attributes->size > limit) {
+      continue;
+    }
+    auto file = openForReading(path);
+    if (!file.ok()) {
+      item.attributes = file.status();
+      continue;
+    }
+    std::vector<char> buffer(kCopyBufferSize);
+    for (;;) {
+      auto got = (*file)->read(buffer.data(), buffer.size());
+      if (!got.ok()) {
+        item.attributes = got.status();
+        break;
+      }
+      if (*got == 0) break;
+      item.bytes.append(buffer.data(), *got);
+    }
+  }
+  return contents;
+}
+
 StatusOr<std::unique_ptr<DirectoryWatch>> FileSystem::watchDirectory(const std::string& path) {
   return Status::IOError("watch " + describePath(path), "this device cannot tell of changes");
 }

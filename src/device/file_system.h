@@ -66,6 +66,13 @@ class DirectoryWatch {
   virtual StatusOr<std::vector<std::string>> changedNames() = 0;
 };
 
+// One file read whole by contentsOfItemsInDirectory: what it is (a link in the last place is
+// not followed) and, for a regular file no larger than asked, its bytes.
+struct ItemContents {
+  StatusOr<FileAttributes> attributes = FileAttributes{};
+  std::string bytes;
+};
+
 // An exclusive lock held until it is destroyed (see device/lock_record.h).
 class FileLock {
  public:
@@ -130,6 +137,13 @@ class FileSystem {
   // attributesOfItem for each; an implementation may answer from one handle on the folder.
   virtual std::vector<StatusOr<FileAttributes>> attributesOfItemsInDirectory(
       const std::string& folder, const std::vector<std::string>& names);
+  // The contents of files in one folder, each named relative to it ("x.app/Info.plist"), in
+  // their order: for a scan that would otherwise walk the folder's path twice for every
+  // file. A regular file larger than `limit` is described but not read. This one asks
+  // attributesOfItem and openForReading for each; an implementation may open each from a
+  // handle on the folder.
+  virtual std::vector<ItemContents> contentsOfItemsInDirectory(
+      const std::string& folder, const std::vector<std::string>& names, std::uint64_t limit);
   // Watches the names in a folder. This one cannot; a device that can be told of changes
   // (a local one) watches. Safe to call from another thread than the one changing files.
   virtual StatusOr<std::unique_ptr<DirectoryWatch>> watchDirectory(const std::string& path);
@@ -179,6 +193,11 @@ class FileSystemWrapper : public FileSystem {
   std::vector<StatusOr<FileAttributes>> attributesOfItemsInDirectory(
       const std::string& folder, const std::vector<std::string>& names) override {
     return target_->attributesOfItemsInDirectory(folder, names);
+  }
+  std::vector<ItemContents> contentsOfItemsInDirectory(const std::string& folder,
+                                                       const std::vector<std::string>& names,
+                                                       std::uint64_t limit) override {
+    return target_->contentsOfItemsInDirectory(folder, names, limit);
   }
   StatusOr<std::unique_ptr<DirectoryWatch>> watchDirectory(const std::string& path) override {
     return target_->watchDirectory(path);

@@ -43,8 +43,7 @@ std::optional<std::string> stringForKey(plist_t dictionary, const char* key) {
 
 // Whether the bundle could be read: one that cannot might be any app. A bundle that is there
 // but broken is skipped.
-bool addBundle(const NSFileManager& files, const std::string& bundle, InstalledApps& installed) {
-  const PropertyListFile info = readPropertyListAtPath(files, bundle + "/Info.plist");
+bool addBundle(const std::string& bundle, const PropertyListFile& info, InstalledApps& installed) {
   const auto skip = [&](const std::string& why) {
     installed.skipped.push_back(bundle + ": " + why);
     return true;
@@ -66,12 +65,24 @@ bool addBundle(const NSFileManager& files, const std::string& bundle, InstalledA
   return true;
 }
 
-// Whether every bundle in the folder could be read.
+// Every bundle's Info.plist in the folder read in one call, so the folder's path is walked
+// once rather than twice per app. Whether every bundle in the folder could be read.
 bool addBundles(const NSFileManager& files, const std::string& folder,
                 const std::vector<std::string>& names, InstalledApps& installed) {
-  bool allRead = true;
+  std::vector<std::string> bundles;
+  std::vector<std::string> infos;
   for (const std::string& name : names) {
-    if (pathExtension(name) == "app" && !addBundle(files, folder + "/" + name, installed)) {
+    if (pathExtension(name) != "app") continue;
+    bundles.push_back(name);
+    infos.push_back(name + "/Info.plist");
+  }
+  if (bundles.empty()) return true;
+  const std::vector<ItemContents> contents =
+      files.fileSystem().contentsOfItemsInDirectory(folder, infos, kLargestPropertyList);
+  bool allRead = true;
+  for (size_t i = 0; i < bundles.size(); ++i) {
+    const std::string bundle = folder + "/" + bundles[i];
+    if (!addBundle(bundle, propertyListOfItem(contents[i], bundle + "/Info.plist"), installed)) {
       allRead = false;
     }
   }

@@ -1,15 +1,29 @@
 #include "layout/property_list.h"
 
+#include <optional>
+
 namespace velmora {
 
-PropertyListFile readPropertyListAtPath(const NSFileManager& files, const std::string& path) {
-  const auto attributes = files.attributesOfItemAtPath(path);
-  if (attributes.status().isNotFound()) return {};
+namespace {
+
+// Why a file of these attributes gives no tree before its bytes are looked at, if it does.
+std::optional<PropertyListFile> refusalFor(const StatusOr<FileAttributes>& attributes,
+                                           const std::string& path) {
+  if (attributes.status().isNotFound()) return PropertyListFile{};
   if (!attributes.ok()) {
-    return {PropertyListState::kUnreadable, attributes.status().message(), nullptr};
+    return PropertyListFile{PropertyListState::kUnreadable, attributes.status().message(), nullptr};
   }
   if (attributes->type == FileType::kDirectory) {
-    return {PropertyListState::kUnreadable, path + " is a folder", nullptr};
+    return PropertyListFile{PropertyListState::kUnreadable, path + " is a folder", nullptr};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+PropertyListFile readPropertyListAtPath(const NSFileManager& files, const std::string& path) {
+  if (auto refused = refusalFor(files.attributesOfItemAtPath(path), path)) {
+    return std::move(*refused);
   }
   // The size of what is read counts, not of a link that leads to it; the path itself was
   // taken above, so a refused argument here is the size.
@@ -20,6 +34,21 @@ PropertyListFile readPropertyListAtPath(const NSFileManager& files, const std::s
             contents.status().message(), nullptr};
   }
   return parsePropertyList(*contents);
+}
+
+PropertyListFile propertyListOfItem(const ItemContents& item, const std::string& path) {
+  if (auto refused = refusalFor(item.attributes, path)) return std::move(*refused);
+  if (item.attributes->type != FileType::kRegular) {
+    return {PropertyListState::kUnreadable, path + " is not a regular file", nullptr};
+  }
+  // Read with kLargestPropertyList as its limit: a larger file comes without its bytes.
+  if (item.attributes->size > kLargestPropertyList) {
+    return {PropertyListState::kMalformed,
+            "larger than " + std::to_string(kLargestPropertyList >> 20) + " MiB (" +
+                std::to_string(item.attributes->size) + " bytes)",
+            nullptr};
+  }
+  return parsePropertyList(item.bytes);
 }
 
 std::string propertyListProblem(PropertyListState state, const std::string& reason) {

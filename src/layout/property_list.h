@@ -16,6 +16,9 @@ namespace velmora {
 // owns its file manager.
 
 PropertyListFile readPropertyListAtPath(const NSFileManager& files, const std::string& path);
+// The same for a file already read through contentsOfItemsInDirectory (read with
+// kLargestPropertyList as its limit); `path` names it in messages.
+PropertyListFile propertyListOfItem(const ItemContents& item, const std::string& path);
 
 // Whether a file is a well-formed property list, and how many entries its top level holds
 // (a dictionary's keys or an array's items; a single value counts as one).

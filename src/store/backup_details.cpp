@@ -34,35 +34,34 @@ BackupDetails describeBackup(const NSFileManager& files, const std::string& entr
 
 std::vector<BackupDetails> describeBackups(const NSFileManager& files,
                                            std::span<const std::string> entries) {
-  const std::string root(kBackupRootPath);
-  const std::vector<std::string> names(entries.begin(), entries.end());
-  const auto attributes = files.fileSystem().attributesOfItemsInDirectory(root, names);
+  // Each entry, then each live file's copy in it, asked in one call: a device that answers
+  // from one handle on the folder crosses to it once. Copies in what is not a folder are
+  // left out.
+  const auto known = everyLiveFile();
+  std::vector<std::string> names;
+  names.reserve(entries.size() * (1 + known.size()));
+  for (const std::string& entry : entries) {
+    names.push_back(entry);
+    for (const LiveFile* file : known) names.push_back(entry + "/" + std::string(file->fileName));
+  }
+  const auto attributes =
+      files.fileSystem().attributesOfItemsInDirectory(std::string(kBackupRootPath), names);
   std::vector<BackupDetails> details(entries.size());
-  // The folders among the entries, and each live file's copy in each of them, in that order.
-  std::vector<size_t> folders;
-  std::vector<std::string> copies;
   for (size_t i = 0; i < entries.size(); ++i) {
+    const size_t at = i * (1 + known.size());
     details[i].entry = entries[i];
-    details[i].status = attributes[i].status();
-    if (!attributes[i].ok()) continue;
-    details[i].modificationTime = attributes[i]->modificationTime;
+    details[i].status = attributes[at].status();
+    if (!attributes[at].ok()) continue;
+    details[i].modificationTime = attributes[at]->modificationTime;
     // The batch follows no link on the way; a linked folder is looked at alone.
-    if (attributes[i]->type == FileType::kSymbolicLink) {
+    if (attributes[at]->type == FileType::kSymbolicLink) {
       details[i] = describeBackup(files, entries[i]);
       continue;
     }
-    if (attributes[i]->type != FileType::kDirectory) continue;
-    folders.push_back(i);
-    for (const LiveFile* file : everyLiveFile()) {
-      copies.push_back(entries[i] + "/" + std::string(file->fileName));
-    }
-  }
-  const auto held = files.fileSystem().attributesOfItemsInDirectory(root, copies);
-  for (size_t folder = 0; folder < folders.size(); ++folder) {
-    const auto known = everyLiveFile();
+    if (attributes[at]->type != FileType::kDirectory) continue;
     for (size_t file = 0; file < known.size(); ++file) {
-      const auto& copy = held[folder * known.size() + file];
-      if (copy.ok()) details[folders[folder]].copies.push_back({known[file], copy->size});
+      const auto& copy = attributes[at + 1 + file];
+      if (copy.ok()) details[i].copies.push_back({known[file], copy->size});
     }
   }
   return details;

@@ -99,10 +99,14 @@ bool isSafetyBackupName(std::string_view name) {
          std::ranges::all_of(attempt.substr(1), isDigit);
 }
 
+std::string attemptName(std::string_view name, int attempt) {
+  std::string result(name);
+  if (attempt > 1) result += " " + std::to_string(attempt);
+  return result;
+}
+
 std::string safetyBackupName(std::string_view stamp, int attempt) {
-  std::string name = std::string(kSafetyBackupPrefix) + std::string(stamp);
-  if (attempt > 1) name += " " + std::to_string(attempt);
-  return name;
+  return attemptName(std::string(kSafetyBackupPrefix) + std::string(stamp), attempt);
 }
 
 }  // namespace velmora

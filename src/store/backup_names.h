@@ -32,6 +32,9 @@ std::string backupNameProblem(std::string_view name, NamePolicy policy);
 // True when the entry can be one listed in the backup root: one component, not "." or "..".
 bool isSingleEntry(std::string_view entry);
 
+// A made-up name's `attempt`th form: the name itself, then "NAME 2", "NAME 3"... for when
+// the second it stamps already has a backup.
+std::string attemptName(std::string_view name, int attempt);
 // Safety backups are named "BACKUP_" + a date stamp ("BACKUP_Mar 03th 09:05.07"), then " 2",
 // " 3"... when a restore in the same second finds the name taken. Only such names count.
 bool isSafetyBackupName(std::string_view name);

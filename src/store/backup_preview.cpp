@@ -16,7 +16,7 @@ void addPart(std::vector<std::string>& parts, size_t n, std::string_view text) {
 }  // namespace
 
 BackupPreview previewBackup(const NSFileManager& files, std::string_view entry,
-                            const HandsetGeneration& handset) {
+                            const HandsetGeneration& handset, PreviewScope scope) {
   BackupPreview preview;
   preview.entry = std::string(entry);
   if (isSingleEntry(entry)) {
@@ -42,9 +42,10 @@ BackupPreview previewBackup(const NSFileManager& files, std::string_view entry,
     preview.layout = {LayoutState::kUnreadable, why, {}};
     preview.stackEntries = {PropertyListState::kUnreadable, why, 0};
   }
-  preview.liveLayout = readLayoutAtPath(files, std::string(handset.layoutFile->livePath));
   preview.installed = scanInstalledApps(files);
   preview.notInstalled = appsNotInstalled(preview.layout.layout, preview.installed);
+  if (scope == PreviewScope::kBackupOnly) return preview;
+  preview.liveLayout = readLayoutAtPath(files, std::string(handset.layoutFile->livePath));
   if (preview.layout.recognised() && preview.liveLayout.recognised()) {
     preview.comparison = compareLayouts(preview.layout.layout, preview.liveLayout.layout);
   }

@@ -38,9 +38,15 @@ struct BackupPreview {
   std::optional<LayoutComparison> comparison;
 };
 
+// How much of the preview is wanted. A check before a restore needs only the backup's own
+// copies and the installed apps: the live layout, as large as the backup's, is then not read.
+enum class PreviewScope { kWithLiveLayout, kBackupOnly };
+
 // For a backup folder name ("Before theme.vlmr"), against the live layout of the handset.
+// With kBackupOnly, liveLayout stays absent and there is no comparison.
 BackupPreview previewBackup(const NSFileManager& files, std::string_view entry,
-                            const HandsetGeneration& handset = classicHandset());
+                            const HandsetGeneration& handset = classicHandset(),
+                            PreviewScope scope = PreviewScope::kWithLiveLayout);
 
 // One line for a person: "5 apps in other places, 1 only in this backup, 2 not installed".
 std::string differenceLine(const BackupPreview& preview);

@@ -271,6 +271,8 @@ class BackupStore final {
     return files_.fileSystem().describePath(path);
   }
 
+  // The date stamp, or its first form (" 2", " 3"...) that no backup has.
+  StatusOr<std::string> freeStampedName();
   CreateBackupResult createBackupLocked(BackupKind kind,
                                         const std::optional<std::string>& typedName,
                                         const CreatePolicy& policy);

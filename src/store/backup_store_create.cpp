@@ -7,6 +7,9 @@ namespace velmora {
 
 namespace {
 
+// Date-stamped names tried in one second before giving up, as for safety backups.
+constexpr int kMaxStampAttempts = 1000;
+
 // Where each create flow writes its log line; the flows differ, and users read these lines.
 enum class CreateLogLine { kNone, kPathBeforeCreate, kBackupPathAfterCreate };
 
@@ -38,6 +41,17 @@ std::string noLayoutFileReason() {
          std::string(kLayoutFile.livePath);
 }
 
+StatusOr<std::string> BackupStore::freeStampedName() {
+  const std::string stamp = makeDateStamp(clock_);
+  for (int attempt = 1; attempt <= kMaxStampAttempts; ++attempt) {
+    const std::string name = attemptName(stamp, attempt);
+    const auto existing = files_.attributesOfItemAtPath(entryPath(entryOfBackupName(name)));
+    if (existing.status().isNotFound()) return name;
+    if (!existing.ok()) return existing.status();
+  }
+  return Status::AlreadyExists("back up as " + stamp, "every name for this second is taken");
+}
+
 CreateBackupResult BackupStore::createBackup(BackupKind kind,
                                              const std::optional<std::string>& typedName,
                                              const CreatePolicy& policy) {
@@ -66,7 +80,19 @@ CreateBackupResult BackupStore::createBackupLocked(BackupKind kind,
                                                    const std::optional<std::string>& typedName,
                                                    const CreatePolicy& policy) {
   CreateBackupResult result;
-  const std::string name = typedName ? *typedName : makeDateStamp(clock_);
+  // A refused taken name would make a second untyped backup in one second fail; it gets a
+  // free form of the stamp instead. Merging into the taken folder needs the stamp itself.
+  std::string name;
+  if (typedName) {
+    name = *typedName;
+  } else if (policy.mergeIntoTakenName) {
+    name = makeDateStamp(clock_);
+  } else if (StatusOr<std::string> free = freeStampedName(); free.ok()) {
+    name = std::move(*free);
+  } else {
+    result.status = logFailure("Backup", free.status());
+    return result;
+  }
   result.entry = entryOfBackupName(name);
   result.folderPath = entryPath(result.entry);
   const CreateLogLine logLine = createLogLine(kind, typedName.has_value());

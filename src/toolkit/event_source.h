@@ -84,6 +84,10 @@ class EventSource {
  public:
   virtual ~EventSource() = default;
   virtual std::optional<AimedEvent> next() = 0;
+  // Without waiting: the next event when it is a scroll already queued, which the loop
+  // handles before it publishes, so that scrolls queued at once share one screen model. A
+  // source that answers each event with its own publication gives none (this one).
+  virtual std::optional<AimedEvent> nextQueuedScroll() { return std::nullopt; }
   virtual void published(const PublishedScreen& screen) = 0;
 };
 

@@ -298,6 +298,11 @@ int UIApplication::run(EventSource& events) {
   publish(events, writeScreen(), false);
   while (auto event = events.next()) {
     handleEvent(*event);
+    // Scrolls only move rows: those queued behind one are handled before the screen is
+    // written, so pages scrolling at once do not each wait for the others' screen models.
+    if (std::holds_alternative<ScrollEvent>(event->event)) {
+      while (auto more = events.nextQueuedScroll()) handleEvent(*more);
+    }
     ScreenModel model = writeScreen();
     const bool refresh = std::holds_alternative<RefreshEvent>(event->event);
     // A refresh that changed nothing on screen is no new screen: a front-end waiting for the

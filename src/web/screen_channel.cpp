@@ -23,6 +23,22 @@ std::optional<AimedEvent> ScreenChannel::next() {
   Pending pending = std::move(queue_.front());
   queue_.pop_front();
   taken_ = pending.ticket;
+  // A scroll moves rows and nothing else; every other event may change what the side panel
+  // shows (a restore, a confirmation coming up), so the panel is made again after it.
+  sideStale_ = sideStale_ || !std::holds_alternative<ScrollEvent>(pending.event.event);
+  return std::move(pending.event);
+}
+
+std::optional<AimedEvent> ScreenChannel::nextQueuedScroll() {
+  std::lock_guard lock(mutex_);
+  if (closed_ || queue_.empty() ||
+      !std::holds_alternative<ScrollEvent>(queue_.front().event.event)) {
+    return std::nullopt;
+  }
+  Pending pending = std::move(queue_.front());
+  queue_.pop_front();
+  // Answered by the publication after it, with the scroll taken before it.
+  taken_ = pending.ticket;
   return std::move(pending.event);
 }
 
@@ -32,9 +48,17 @@ bool ScreenChannel::isAnswered(const Watch& watch) const {
 }
 
 void ScreenChannel::published(const PublishedScreen& screen) {
-  // The side panel and its serialisation run outside the lock: waiters only need the result.
-  ScreenSnapshot snapshot{screen.version, screen.text,
-                          serialised(side_ ? side_() : nlohmann::json::object())};
+  // The side panel reads the device (the live files, a backup's preview); made only when it
+  // may have changed, so that a run of scrolls from many pages does not wait on those reads.
+  // It and its serialisation run outside the lock: waiters only need the result.
+  std::shared_ptr<const std::string> side;
+  {
+    std::lock_guard lock(mutex_);
+    if (!sideStale_ && current_.side) side = current_.side;
+    sideStale_ = false;
+  }
+  if (!side) side = serialised(side_ ? side_() : nlohmann::json::object());
+  ScreenSnapshot snapshot{screen.version, screen.text, std::move(side)};
   std::vector<Watch> answered;
   {
     std::lock_guard lock(mutex_);

@@ -36,10 +36,12 @@ class ScreenChannel final : public EventSource {
   static constexpr size_t kMaxPending = 64;
   static constexpr size_t kMaxWatches = 256;
 
-  // `side` makes the side panel's JSON; it is called on the main thread at each publication.
+  // `side` makes the side panel's JSON; it is called on the main thread at a publication
+  // after launch or after an event other than a scroll, and otherwise the last one is kept.
   explicit ScreenChannel(std::function<nlohmann::json()> side);
 
   std::optional<AimedEvent> next() override;
+  std::optional<AimedEvent> nextQueuedScroll() override;
   void published(const PublishedScreen& screen) override;
 
   // Called once with the publication asked for, or with none when the channel closes. It
@@ -96,6 +98,8 @@ class ScreenChannel final : public EventSource {
   uint64_t handled_ = 0;  // tickets up to this one are on a published screen
   WatchId lastWatch_ = 0;
   bool closed_ = false;
+  // Whether an event taken since the last publication may have changed the side panel.
+  bool sideStale_ = true;
   ScreenSnapshot current_;
 };
 

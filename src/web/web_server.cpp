@@ -121,35 +121,37 @@ struct ServerState {
   ConnectionRoster roster;
 };
 
-// One connection and the one request it carries, from the first byte to the answer.
+// One connection and the requests it carries one after another, from the first byte to the
+// last answer. A request answered without a refusal leaves the connection open for the
+// next, which must then arrive whole within the same deadline as a first one.
 class Connection final : public std::enable_shared_from_this<Connection> {
  public:
   Connection(std::shared_ptr<ServerState> state, tcp::socket socket)
       : state_(std::move(state)),
         stream_(std::move(socket)),
         timer_(stream_.get_executor()),
-        seat_(state_->roster, [this] { stream_.close(); }) {
-    parser_.header_limit(page::kMaxHeaderBytes);
-    parser_.body_limit(page::kMaxBodyBytes);
-  }
+        seat_(state_->roster, [this] { stream_.close(); }) {}
 
   void start() {
     seat_.awaitRequest();
+    parser_.emplace();
+    parser_->header_limit(page::kMaxHeaderBytes);
+    parser_->body_limit(page::kMaxBodyBytes);
     stream_.expires_after(kRequestDeadline);
     http::async_read_header(
-        stream_, buffer_, parser_,
+        stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code error, size_t) { self->onHeader(error); });
   }
 
  private:
-  const HttpRequestHeader& header() const { return parser_.get().base(); }
+  const HttpRequestHeader& header() const { return parser_->get().base(); }
 
   void onHeader(const beast::error_code& error) {
     if (error) return onReadError(error);
     if (const auto refusal = state_->guard->checkEnvelope(header())) return refuse(*refusal);
-    if (parser_.is_done()) return route();
+    if (parser_->is_done()) return route();
     // The deadline set at the start still runs: it covers the body too.
-    http::async_read(stream_, buffer_, parser_,
+    http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code error, size_t) {
                        if (error) return self->onReadError(error);
                        self->route();
@@ -169,7 +171,7 @@ class Connection final : public std::enable_shared_from_this<Connection> {
 
   void route() {
     seat_.requestArrived();
-    const auto& request = parser_.get();
+    const auto& request = parser_->get();
     const std::string_view target(request.target().data(), request.target().size());
     const auto question = target.find('?');
     const std::string_view path = target.substr(0, question);
@@ -211,7 +213,7 @@ class Connection final : public std::enable_shared_from_this<Connection> {
     const auto log = decimalParameter(query, "log", 0);
     if (!log) return refuse({400, "Give the last log line seen as log=N."});
     logAfter_ = *log;
-    auto event = parsePageEvent(parser_.get().body());
+    auto event = parsePageEvent(parser_->get().body());
     if (!event) return refuse({400, "That is not an event the page sends."});
     AimedEvent aimed{std::move(event->event),
                      ScreenAim{event->screenVersion, std::chrono::steady_clock::now()}};
@@ -242,11 +244,13 @@ class Connection final : public std::enable_shared_from_this<Connection> {
   // The channel's answer, handed to the serving thread. It holds the connection weakly: a
   // connection dropped meanwhile needs no answer.
   ScreenChannel::Answer answerer() {
-    return [self = weak_from_this(), io = state_->io](std::optional<ScreenSnapshot> snapshot) {
+    return [self = weak_from_this(), io = state_->io,
+            request = requests_](std::optional<ScreenSnapshot> snapshot) {
       const auto context = io.lock();
       if (!context) return;
-      asio::post(*context, [self, snapshot = std::move(snapshot)] {
-        if (const auto connection = self.lock()) connection->onAnswer(snapshot);
+      asio::post(*context, [self, request, snapshot = std::move(snapshot)] {
+        const auto connection = self.lock();
+        if (connection && connection->requests_ == request) connection->onAnswer(snapshot);
       });
     };
   }
@@ -256,8 +260,8 @@ class Connection final : public std::enable_shared_from_this<Connection> {
     watch_ = watch;
     onTimeout_ = std::move(onTimeout);
     timer_.expires_after(timeout);
-    timer_.async_wait([self = shared_from_this()](beast::error_code error) {
-      if (error || self->answered_) return;
+    timer_.async_wait([self = shared_from_this(), request = requests_](beast::error_code error) {
+      if (error || self->answered_ || self->requests_ != request) return;
       // A false cancel means that the answer is on its way.
       if (self->state_->channel.cancel(self->watch_)) self->onTimeout_();
     });
@@ -290,14 +294,29 @@ class Connection final : public std::enable_shared_from_this<Connection> {
     response_.set(http::field::content_type,
                   beast::string_view(contentType.data(), contentType.size()));
     if (status == http::status::method_not_allowed) response_.set(http::field::allow, "POST");
-    response_.keep_alive(false);
+    // A refused request may have left bytes unread; only a whole, answered one lets the
+    // next follow on the same connection.
+    const bool again =
+        parser_->is_done() && parser_->get().keep_alive() && static_cast<unsigned>(status) < 400;
+    response_.keep_alive(again);
     response_.body() = std::move(body);
     response_.prepare_payload();
     stream_.expires_after(kWriteDeadline);
     http::async_write(stream_, response_,
-                      [self = shared_from_this()](beast::error_code error, size_t) {
-                        if (!error) self->linger();
+                      [self = shared_from_this(), again](beast::error_code error, size_t) {
+                        if (error) return;
+                        if (again) return self->next();
+                        self->linger();
                       });
+  }
+
+  void next() {
+    ++requests_;
+    answered_ = false;
+    watch_ = 0;
+    onTimeout_ = nullptr;
+    response_ = {};
+    start();
   }
 
   void linger() {
@@ -317,12 +336,16 @@ class Connection final : public std::enable_shared_from_this<Connection> {
   const std::shared_ptr<ServerState> state_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
-  http::request_parser<http::string_body> parser_;
+  // A fresh one for each request.
+  std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> response_;
   asio::steady_timer timer_;
   ScreenChannel::WatchId watch_ = 0;
   std::function<void()> onTimeout_;
   uint64_t logAfter_ = 0;
+  // Which request of the connection is being served; a late timer or answer of an earlier
+  // one is dropped.
+  uint64_t requests_ = 0;
   bool answered_ = false;
   char scratch_[512];
   ConnectionRoster::Seat seat_;

@@ -96,6 +96,12 @@ class OneUnreadablePath final : public FileSystemWrapper {
     if (path == path_) return Status::IOError("read " + path, "Permission denied");
     return FileSystemWrapper::openForReading(path);
   }
+  // One file at a time through the calls above, so that the batch meets the failure too.
+  std::vector<ItemContents> contentsOfItemsInDirectory(const std::string& folder,
+                                                       const std::vector<std::string>& names,
+                                                       std::uint64_t limit) override {
+    return FileSystem::contentsOfItemsInDirectory(folder, names, limit);
+  }
 
  private:
   std::string path_;

@@ -113,6 +113,48 @@ TEST_P(FileSystemContractTest, DescribesManyNamesOfOneFolderInTheirOrder) {
   }
 }
 
+TEST_P(FileSystemContractTest, ReadsManyFilesOfOneFolderInTheirOrder) {
+  std::filesystem::create_directories(host("/apps/A.app"));
+  std::filesystem::create_directories(host("/apps/Dir.app/Info.plist"));
+  std::filesystem::create_directories(host("/elsewhere/B.app"));
+  write("/apps/A.app/Info.plist", "alpha");
+  write("/elsewhere/B.app/Info.plist", "beta");
+  std::filesystem::create_directories(host("/apps/Big.app"));
+  write("/apps/Big.app/Info.plist", std::string(100, 'x'));
+  // A bundle that is a link inside the root is followed; one whose link leaves it is not.
+  link("/apps/B.app", "/elsewhere/B.app");
+  std::filesystem::create_directories(server.outside() / "C.app");
+  std::ofstream(server.outside() / "C.app" / "Info.plist") << "outside";
+  link("/apps/C.app", "../../outside/C.app");
+  link("/apps/L.app", "/apps/A.app");
+  std::filesystem::create_directories(host("/apps/Link.app"));
+  link("/apps/Link.app/Info.plist", "/apps/A.app/Info.plist");
+
+  const std::vector<ItemContents> read = fs->contentsOfItemsInDirectory(
+      "/apps",
+      {"A.app/Info.plist", "B.app/Info.plist", "C.app/Info.plist", "Missing.app/Info.plist",
+       "Dir.app/Info.plist", "Big.app/Info.plist", "Link.app/Info.plist", "L.app/Info.plist"},
+      50);
+  ASSERT_EQ(read.size(), 8u);
+  EXPECT_EQ(read[0].bytes, "alpha");
+  EXPECT_EQ(read[1].bytes, "beta");
+  EXPECT_TRUE(read[2].attributes.status().isNotFound()) << "no name leads out of the root";
+  EXPECT_EQ(read[2].bytes, "");
+  EXPECT_TRUE(read[3].attributes.status().isNotFound());
+  ASSERT_TRUE(read[4].attributes.ok());
+  EXPECT_EQ(read[4].attributes->type, FileType::kDirectory);
+  ASSERT_TRUE(read[5].attributes.ok()) << read[5].attributes.status().toString();
+  EXPECT_EQ(read[5].attributes->size, 100u) << "described, not read, above the limit";
+  EXPECT_EQ(read[5].bytes, "");
+  ASSERT_TRUE(read[6].attributes.ok());
+  EXPECT_EQ(read[6].attributes->type, FileType::kSymbolicLink) << "a last link is not followed";
+  EXPECT_EQ(read[6].bytes, "");
+  EXPECT_EQ(read[7].bytes, "alpha");
+  for (const ItemContents& item : fs->contentsOfItemsInDirectory("/missing", {"a/b"}, 50)) {
+    EXPECT_TRUE(item.attributes.status().isNotFound());
+  }
+}
+
 TEST_P(FileSystemContractTest, CreatesExactlyOneLevel) {
   EXPECT_TRUE(fs->createDirectory("/x").ok());
   EXPECT_TRUE(std::filesystem::is_directory(host("/x")));

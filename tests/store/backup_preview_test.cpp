@@ -71,6 +71,33 @@ TEST_F(BackupPreviewTest, ABackupIsReadCheckedAndComparedInOneCall) {
             "2 apps in other places, 1 only in this backup, 1 not installed");
 }
 
+TEST_F(BackupPreviewTest, ACheckOfTheBackupAloneNeverReadsTheLiveLayout) {
+  // Opens of the live layout, counted.
+  class Counting final : public FileSystemWrapper {
+   public:
+    using FileSystemWrapper::FileSystemWrapper;
+    StatusOr<std::unique_ptr<ReadableFile>> openForReading(const std::string& path) override {
+      if (path == kLayout) ++liveReads;
+      return FileSystemWrapper::openForReading(path);
+    }
+    int liveReads = 0;
+  };
+  device.write(inRoot("Games.vlmr/com.apple.springboard.plist"),
+               layoutXml("<key>buttonBar</key>" + stringArray({"com.radio"}) +
+                         "<key>iconLists</key><array></array>"));
+  Counting counting(device.fileSystem());
+  const NSFileManager counted(counting);
+
+  const BackupPreview alone =
+      previewBackup(counted, "Games.vlmr", classicHandset(), PreviewScope::kBackupOnly);
+  EXPECT_EQ(counting.liveReads, 0);
+  EXPECT_TRUE(alone.layout.recognised()) << alone.layout.verdict();
+  EXPECT_EQ(alone.notInstalled, std::vector<std::string>{"com.radio"});
+  EXPECT_EQ(alone.comparison, std::nullopt);
+  EXPECT_TRUE(previewBackup(counted, "Games.vlmr").comparison.has_value());
+  EXPECT_EQ(counting.liveReads, 1);
+}
+
 TEST_F(BackupPreviewTest, DamagedOrMissingCopiesArePartOfTheAnswer) {
   device.write(inRoot("Broken.vlmr/com.apple.springboard.plist"), "layout v1");
   const BackupPreview broken = previewBackup(files, "Broken.vlmr");

@@ -93,6 +93,21 @@ TEST_F(CreateBackupTest, TwoStampedBackupsInOneSecondAreOneFolder) {
   EXPECT_EQ(device.read(inRoot("Mar 03th 09:05.07.vlmr/") + kLayoutName), "layout v1");
 }
 
+TEST_F(CreateBackupTest, OnTheCommandLineStampedBackupsInOneSecondGetNumberedNames) {
+  // A file in the way counts as taken too; the third form is the first free one.
+  device.write(inRoot("Mar 03th 09:05.07 2.vlmr"), "not a folder");
+  const CreateBackupResult first = store->createBackup(BackupKind::All, std::nullopt, kCommandLine);
+  device.write(kLayout, "layout v2");
+  const CreateBackupResult second =
+      store->createBackup(BackupKind::All, std::nullopt, kCommandLine);
+  ASSERT_TRUE(first.status.ok()) << first.status.toString();
+  ASSERT_TRUE(second.status.ok()) << second.status.toString();
+  EXPECT_EQ(first.entry, "Mar 03th 09:05.07.vlmr");
+  EXPECT_EQ(second.entry, "Mar 03th 09:05.07 3.vlmr");
+  EXPECT_EQ(device.read(inRoot("Mar 03th 09:05.07.vlmr/") + kLayoutName), "layout v1");
+  EXPECT_EQ(device.read(inRoot("Mar 03th 09:05.07 3.vlmr/") + kLayoutName), "layout v2");
+}
+
 TEST_F(CreateBackupTest, AMissingLiveFileIsLeftOutOnTheScreenAndRefusedOnTheCommandLine) {
   std::filesystem::remove(device.host(kStack));
   const CreateBackupResult screen = store->createBackup(BackupKind::All, "Partial");

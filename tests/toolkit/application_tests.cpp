@@ -115,11 +115,20 @@ class QueuedEvents final : public EventSource {
     events_.pop_front();
     return AimedEvent{std::move(event), std::nullopt};
   }
+  // Offers queued scrolls when asked to, as the web front-end does.
+  std::optional<AimedEvent> nextQueuedScroll() override {
+    if (!offersScrolls || events_.empty() ||
+        !std::holds_alternative<ScrollEvent>(events_.front())) {
+      return std::nullopt;
+    }
+    return next();
+  }
   void published(const PublishedScreen& screen) override {
     screens.push_back(nlohmann::json::parse(*screen.text));
   }
 
   std::vector<nlohmann::json> screens;
+  bool offersScrolls = false;
 
  private:
   std::deque<Event> events_;
@@ -153,6 +162,18 @@ TEST_F(Launching, TheEventLoopPublishesAfterLaunchAndAfterEachEvent) {
   EXPECT_TRUE(events.screens[0]["modal"]) << "the warning is up after launch";
   EXPECT_TRUE(events.screens[2]["modal"]) << "events that reach nothing change nothing";
   EXPECT_EQ(LaunchDelegate::launches, 1);
+}
+
+TEST_F(Launching, ScrollsQueuedTogetherShareOnePublication) {
+  writeBundle();
+  QueuedEvents events({ScrollEvent{{1, 1}, 5}, ScrollEvent{{1, 1}, 5}, ScrollEvent{{1, 1}, 5},
+                       TapEvent{{1, 1}}, ScrollEvent{{1, 1}, 5}, TapEvent{{1, 1}}});
+  events.offersScrolls = true;
+  char name[] = "velmora";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(UIApplicationMain(1, argv, nullptr, nullptr, events), 0);
+  // Launch, the three scrolls, the tap, the scroll (no tap rides along), the tap.
+  EXPECT_EQ(events.screens.size(), 5u);
 }
 
 TEST_F(Launching, ABadBundleFailsTheLaunchWithTheReason) {

@@ -72,17 +72,47 @@ std::string HttpReply::header(const std::string& lowerCaseName) const {
   return found == headers.end() ? "" : found->second;
 }
 
-HttpReply sendRaw(int port, const std::string& requestBytes) {
+namespace {
+
+// Where the first whole reply in `raw` ends (its Content-Length says), or npos.
+size_t replyEnd(const std::string& raw) {
+  const auto head = raw.find("\r\n\r\n");
+  if (head == std::string::npos) return std::string::npos;
+  const HttpReply reply = parseReply(raw.substr(0, head + 4));
+  const std::string length = reply.header("content-length");
+  if (length.empty()) return std::string::npos;
+  const size_t end = head + 4 + std::stoul(length);
+  return end <= raw.size() ? end : std::string::npos;
+}
+
+}  // namespace
+
+std::vector<HttpReply> sendRawRequests(int port, const std::string& requestBytes, size_t wanted) {
+  std::vector<HttpReply> replies;
   const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (socket < 0) return {};
+  if (socket < 0) return replies;
   std::string raw;
   if (connectToLoopback(socket, port)) {
     sendAll(socket, requestBytes);
     char buffer[8192];
-    for (ssize_t n; (n = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) raw.append(buffer, n);
+    for (ssize_t n;
+         replies.size() < wanted && (n = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) {
+      raw.append(buffer, n);
+      for (size_t end; replies.size() < wanted && (end = replyEnd(raw)) != std::string::npos;) {
+        replies.push_back(parseReply(raw.substr(0, end)));
+        raw.erase(0, end);
+      }
+    }
   }
   ::close(socket);
-  return parseReply(raw);
+  // What came before the connection closed, whole or not.
+  if (replies.size() < wanted && !raw.empty()) replies.push_back(parseReply(raw));
+  return replies;
+}
+
+HttpReply sendRaw(int port, const std::string& requestBytes) {
+  std::vector<HttpReply> replies = sendRawRequests(port, requestBytes, 1);
+  return replies.empty() ? HttpReply{} : std::move(replies.front());
 }
 
 std::string requestBytes(const std::string& method, const std::string& target,

@@ -11,8 +11,8 @@
 namespace velmora::testing {
 
 // One HTTP exchange over a plain socket to 127.0.0.1, for tests that must send what no well
-// behaved client sends (a foreign Host, two Host headers, a chunked body). The server answers
-// one request a connection, so the reply is everything read until it closes.
+// behaved client sends (a foreign Host, two Host headers, a chunked body). A reply ends where
+// its Content-Length says, or where the server closes the connection.
 struct HttpReply {
   int status = 0;                                   // 0: no answer
   std::multimap<std::string, std::string> headers;  // names in lower case
@@ -26,6 +26,8 @@ struct HttpReply {
 };
 
 HttpReply sendRaw(int port, const std::string& requestBytes);
+// Requests sent at once on one connection, and up to `wanted` replies read back from it.
+std::vector<HttpReply> sendRawRequests(int port, const std::string& requestBytes, size_t wanted);
 
 // The bytes of a request: the request line, the headers as given, then the body. Nothing is
 // added: a test that wants a Content-Length or a Host passes it.

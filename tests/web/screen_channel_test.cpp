@@ -216,5 +216,46 @@ TEST_F(ScreenChannelTest, WaitersAreBounded) {
   channel.close();
 }
 
+TEST(ScreenChannelSidePanelTest, ScrollsKeepTheSidePanelAndQueuedOnesShareOnePublication) {
+  int made = 0;
+  ScreenChannel channel([&made] { return nlohmann::json{{"made", ++made}}; });
+  const auto aim = [] { return ScreenAim{1, std::chrono::steady_clock::now()}; };
+  const auto handle = [&](Event event, uint64_t version) {
+    ASSERT_EQ(channel.post({std::move(event), aim()}, [](auto) {}).status, PostStatus::kQueued);
+    ASSERT_TRUE(channel.next());
+    channel.published(publishedScreenOf({{"version", version}}));
+  };
+  channel.published(publishedScreenOf({{"version", 1}}));
+  handle(ScrollEvent{{160, 300}, 64}, 2);
+  handle(ScrollEvent{{160, 300}, -64}, 3);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(*channel.current().side, R"({"made":1})");
+  handle(TapEvent{{10, 10}}, 4);
+  EXPECT_EQ(made, 2);
+  handle(RefreshEvent{}, 5);
+  EXPECT_EQ(made, 3);
+  EXPECT_EQ(*channel.current().side, R"({"made":3})");
+
+  // Queued scrolls are handed out without waiting, up to the first other event; each of
+  // their posts is answered by the one publication after them.
+  std::vector<Answered> answers;
+  for (const Event& event :
+       std::vector<Event>{ScrollEvent{{1, 1}, 1}, ScrollEvent{{1, 1}, 2}, TapEvent{{1, 1}}}) {
+    auto [answer, answered] = answerSlot();
+    ASSERT_EQ(channel.post({event, aim()}, answer).status, PostStatus::kQueued);
+    answers.push_back(std::move(answered));
+  }
+  ASSERT_TRUE(channel.next());
+  ASSERT_TRUE(channel.nextQueuedScroll());
+  EXPECT_FALSE(channel.nextQueuedScroll()) << "a tap is not taken along";
+  channel.published(publishedScreenOf({{"version", 6}}));
+  for (size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(answers[i].wait_for(0s), std::future_status::ready);
+    EXPECT_EQ(answers[i].get()->version, 6u);
+  }
+  EXPECT_EQ(answers[2].wait_for(0s), std::future_status::timeout);
+  channel.close();
+}
+
 }  // namespace
 }  // namespace velmora

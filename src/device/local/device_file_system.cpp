@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -343,6 +344,36 @@ class DeviceFileSystem final : public FileSystem {
     return attributes;
   }
 
+  // The folder is found once; each file is opened from its handle, a level at a time and
+  // never through a link, which sends that name on the long way through the walk that
+  // follows links under the root. A file in a subfolder costs two opens, a stat, a read and
+  // two closes.
+  std::vector<ItemContents> contentsOfItemsInDirectory(const std::string& folder,
+                                                       const std::vector<std::string>& names,
+                                                       std::uint64_t limit) override {
+    std::vector<ItemContents> contents(names.size());
+    const Located at = locate(folder, true);
+    const Fd handle = at.error == 0 ? Fd(::openat(at.parent.get(), at.name.c_str(),
+                                                  O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+                                    : Fd();
+    const int error = at.error != 0 ? at.error : handle.valid() ? 0 : errno;
+    const std::string prefix = folder == "/" ? folder : folder + "/";
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string what = "read " + describePath(prefix + names[i]);
+      if (error != 0) {
+        contents[i].attributes = errorStatus(error, what);
+        continue;
+      }
+      const std::optional<ItemContents> direct = readBeneath(handle.get(), names[i], limit, what);
+      if (direct) {
+        contents[i] = std::move(*direct);
+      } else {
+        contents[i] = FileSystem::contentsOfItemsInDirectory(folder, {names[i]}, limit).front();
+      }
+    }
+    return contents;
+  }
+
   StatusOr<std::unique_ptr<DirectoryWatch>> watchDirectory(const std::string& path) override {
     const std::string what = "watch " + describePath(path);
     const Located at = locate(path, true);
@@ -400,6 +431,79 @@ class DeviceFileSystem final : public FileSystem {
       return error;
     }
     return 0;
+  }
+
+  // The file at `name` under the folder, opened a level at a time without following a link;
+  // nullopt when a link is met (or the name has a "." or ".." level), for the caller to
+  // take the long way.
+  static std::optional<ItemContents> readBeneath(int folder, const std::string& name,
+                                                 std::uint64_t limit, const std::string& what) {
+    ItemContents item;
+    std::deque<std::string> parts = pathComponents(name);
+    if (parts.empty() ||
+        std::ranges::any_of(parts, [](const std::string& p) { return p == "." || p == ".."; })) {
+      return std::nullopt;
+    }
+    const std::string last = std::move(parts.back());
+    parts.pop_back();
+    Fd inner;
+    int base = folder;
+    for (const std::string& part : parts) {
+      inner = Fd(::openat(base, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      // A link opened with O_PATH and O_NOFOLLOW is no folder: ENOTDIR, as for a file.
+      if (!inner.valid()) {
+        if (errno == ENOTDIR) return std::nullopt;
+        item.attributes = errorStatus(errno, what);
+        return item;
+      }
+      base = inner.get();
+    }
+    Fd file(::openat(base, last.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid()) {
+      if (errno == ELOOP) {
+        // The last place holds a link, which is described, not followed.
+        struct stat info {};
+        if (::fstatat(base, last.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+          item.attributes = errorStatus(errno, what);
+        } else {
+          item.attributes = attributesOf(info);
+        }
+        return item;
+      }
+      if (errno == ENOTDIR) return std::nullopt;
+      item.attributes = errorStatus(errno, what);
+      return item;
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+      item.attributes = errorStatus(errno, what);
+      return item;
+    }
+    item.attributes = attributesOf(info);
+    if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > limit) return item;
+    // One read more than the size says, so the end is seen in the same call.
+    item.bytes.resize(static_cast<size_t>(info.st_size) + 1);
+    size_t done = 0;
+    for (;;) {
+      const ssize_t got = ::read(file.get(), item.bytes.data() + done, item.bytes.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        item.attributes = errorStatus(errno, what);
+        item.bytes.clear();
+        return item;
+      }
+      done += static_cast<size_t>(got);
+      if (got == 0 || done < item.bytes.size()) break;
+      // The file grew since the stat: read on, up to the limit.
+      if (done > limit) {
+        item.attributes->size = done;
+        item.bytes.clear();
+        return item;
+      }
+      item.bytes.resize(std::min<std::uint64_t>(item.bytes.size() * 2, limit + 1));
+    }
+    item.bytes.resize(done);
+    return item;
   }
 
   // Walks the path from the root. With followLast, a symbolic link in the last place is

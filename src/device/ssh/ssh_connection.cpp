@@ -45,11 +45,15 @@ Status configure(ssh_session session, const SshConnectionOptions& options,
   const SshAddress& address = options.address;
   const std::string what = "set up the connection to " + address.host;
   const int no = 0;
+  // Small packets go out at once: Nagle's wait for an acknowledgement the other side delays
+  // would stall every write that leaves a short tail.
+  const int yes = 1;
   const std::string knownHosts = sshFolder + "/known_hosts";
   if (ssh_options_set(session, SSH_OPTIONS_HOST, address.host.c_str()) != SSH_OK ||
       ssh_options_set(session, SSH_OPTIONS_SSH_DIR, sshFolder.c_str()) != SSH_OK ||
       ssh_options_set(session, SSH_OPTIONS_KNOWNHOSTS, knownHosts.c_str()) != SSH_OK ||
       ssh_options_set(session, SSH_OPTIONS_PROCESS_CONFIG, &no) != SSH_OK ||
+      ssh_options_set(session, SSH_OPTIONS_NODELAY, &yes) != SSH_OK ||
       ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &kConnectTimeoutSeconds) != SSH_OK) {
     return Status::InvalidArgument(what, ssh_get_error(session));
   }

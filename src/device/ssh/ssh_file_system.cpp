@@ -16,8 +16,10 @@ namespace {
 
 // Symbolic links followed while resolving one path, as the device file system allows.
 constexpr int kMaxSymbolicLinks = 40;
-// Bytes asked or sent per request: well under every server's packet limit.
-constexpr std::uint32_t kChunk = 32 * 1024;
+// Bytes asked for or sent in one go, as many requests in flight: a round trip moves this
+// much, and a file being read or written holds no more than this in memory.
+constexpr std::uint64_t kWindowBytes = 2 * 1024 * 1024;
+constexpr std::uint64_t kReadPiece = 32 * 1024;
 constexpr std::uint32_t kNewFilePermissions = 0600;
 
 std::string joined(const std::string& folder, const std::string& name) {
@@ -44,26 +46,50 @@ class SshReadableFile final : public ReadableFile {
         handle_(std::move(handle)),
         attributes_(attributes),
         what_(std::move(what)) {}
-  ~SshReadableFile() override { client_->close(handle_, what_).ignore(); }
+  ~SshReadableFile() override { client_->closeWithoutWaiting(handle_); }
 
   StatusOr<std::size_t> read(char* buffer, std::size_t size) override {
-    const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(size, kChunk));
-    StatusOr<std::string> data = client_->read(handle_, offset_, length, what_);
-    if (!data.ok()) return data.status();
-    std::copy(data->begin(), data->end(), buffer);
-    offset_ += data->size();
-    return data->size();
+    if (taken_ == ahead_.size() && !end_) {
+      if (Status fetched = fetch(); !fetched.ok()) return fetched;
+    }
+    const std::size_t count = std::min(size, ahead_.size() - taken_);
+    std::copy_n(ahead_.data() + taken_, count, buffer);
+    taken_ += count;
+    return count;
   }
   const FileAttributes& attributes() const override { return attributes_; }
 
  private:
+  // What is left by the size seen at the open, in whole pieces, and one piece past it, so
+  // that the end is seen in the same round trip.
+  Status fetch() {
+    const std::uint64_t left = attributes_.size - std::min(attributes_.size, offset_);
+    const std::uint64_t length = std::min(kWindowBytes, (left / kReadPiece + 2) * kReadPiece);
+    StatusOr<SftpClient::Span> span = client_->read(handle_, offset_, length, what_);
+    if (!span.ok()) return span.status();
+    if (span->bytes.empty() && !span->end) {
+      return Status::IOError(what_, "the handset sent an empty read");
+    }
+    ahead_ = std::move(span->bytes);
+    taken_ = 0;
+    end_ = span->end;
+    offset_ += ahead_.size();
+    return Status::OK();
+  }
+
   std::shared_ptr<SftpClient> client_;
   SftpClient::Handle handle_;
   FileAttributes attributes_;
   std::string what_;
+  // Read ahead of the caller, and how much of it the caller has had.
+  std::string ahead_;
+  std::size_t taken_ = 0;
   std::uint64_t offset_ = 0;
+  bool end_ = false;
 };
 
+// Appends are gathered and sent a window at a time, so small appends do not cost a round
+// trip each; an error shows at the append, sync or close that sends.
 class SshWritableFile final : public WritableFile {
  public:
   SshWritableFile(std::shared_ptr<SftpClient> client, SftpClient::Handle handle, std::string what)
@@ -73,28 +99,49 @@ class SshWritableFile final : public WritableFile {
   }
 
   Status append(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const std::string_view chunk = bytes.substr(0, kChunk);
-      if (Status status = client_->write(handle_, offset_, chunk, what_); !status.ok()) {
-        return status;
-      }
-      offset_ += chunk.size();
-      bytes.remove_prefix(chunk.size());
+    if (pending_.size() + bytes.size() < kWindowBytes) {
+      pending_.append(bytes);
+      return Status::OK();
     }
-    return Status::OK();
+    if (Status flushed = flush(); !flushed.ok()) return flushed;
+    if (bytes.size() < kWindowBytes) {
+      pending_.assign(bytes);
+      return Status::OK();
+    }
+    return send(bytes);
   }
-  Status sync() override { return client_->fsync(handle_, what_); }
+  Status sync() override {
+    if (Status flushed = flush(); !flushed.ok()) return flushed;
+    return client_->fsync(handle_, what_);
+  }
   Status close() override {
     if (closed_) return Status::OK();
+    Status flushed = flush();
     closed_ = true;
-    return client_->close(handle_, what_);
+    Status status = client_->close(handle_, what_);
+    return flushed.ok() ? status : flushed;
   }
 
  private:
+  Status flush() {
+    Status status = send(pending_);
+    pending_.clear();
+    return status;
+  }
+  // After a failed send the file has a hole; every later call says so.
+  Status send(std::string_view bytes) {
+    if (!failed_.ok() || bytes.empty()) return failed_;
+    failed_ = client_->write(handle_, offset_, bytes, what_);
+    offset_ += bytes.size();
+    return failed_;
+  }
+
   std::shared_ptr<SftpClient> client_;
   SftpClient::Handle handle_;
   std::string what_;
+  std::string pending_;
   std::uint64_t offset_ = 0;
+  Status failed_;
   bool closed_ = false;
 };
 
@@ -203,8 +250,8 @@ class SshFileSystem final : public FileSystem {
     StatusOr<SftpClient::Handle> handle = client_->open(at.remote(), sftp::kOpenRead, {}, what);
     if (!handle.ok()) return handle.status();
     Status synced = client_->fsync(*handle, what);
-    Status closed = client_->close(*handle, what);
-    return synced.ok() ? closed : synced;
+    client_->closeWithoutWaiting(*handle);
+    return synced;
   }
 
   StatusOr<std::unique_ptr<FileLock>> lockFile(const std::string& path) override {
@@ -216,35 +263,75 @@ class SshFileSystem final : public FileSystem {
     return keeper->take(what);
   }
 
-  // One walk to the folder, then every single name's lstat at once: a listing of a thousand
-  // backups crosses the network once. A name with "/" in it walks on its own, links and all.
+  // One walk to the folder, then every name's lstat in one pass: a listing of a thousand
+  // backups crosses the network about once. For "x.vlmr/file" the folder and the file are
+  // asked together; the file's answer counts only when the folder is a real folder, and one
+  // behind a link walks on its own, links and all, as does a name with more levels.
   std::vector<StatusOr<FileAttributes>> attributesOfItemsInDirectory(
       const std::string& folder, const std::vector<std::string>& names) override {
     const std::string prefix = folder == "/" ? folder : folder + "/";
     const std::string what = "read the attributes in " + describePath(folder);
     const Located at = locate(folder, true, what);
     Status reached = folderStatus(at, what);
-    std::vector<std::string> direct;
-    for (const std::string& name : names) {
-      if (name.find('/') == std::string::npos) direct.push_back(joined(at.remote(), name));
+    const auto notFound = [&](const std::string& name) {
+      return Status::NotFound("read the attributes of " + describePath(prefix + name),
+                              "No such file or directory");
+    };
+    if (!reached.ok()) return std::vector<StatusOr<FileAttributes>>(names.size(), reached);
+
+    // Where each name's own lstat and its folder's lstat are among those sent.
+    struct Plan {
+      std::optional<size_t> self;
+      std::optional<size_t> parent;
+    };
+    std::vector<std::string> remote;
+    std::map<std::string, size_t> asked;
+    const auto ask = [&](const std::string& relative) {
+      const auto [place, added] = asked.emplace(relative, remote.size());
+      if (added) remote.push_back(joined(at.remote(), relative));
+      return place->second;
+    };
+    std::vector<Plan> plans(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string& name = names[i];
+      const size_t slash = name.find('/');
+      if (slash == std::string::npos) {
+        plans[i].self = ask(name);
+      } else if (slash > 0 && slash + 1 < name.size() &&
+                 name.find('/', slash + 1) == std::string::npos) {
+        plans[i].parent = ask(name.substr(0, slash));
+        plans[i].self = ask(name);
+      }
     }
-    std::vector<StatusOr<FileAttributes>> found;
-    if (reached.ok()) found = client_->lstatAll(direct, what);
+    std::vector<StatusOr<FileAttributes>> found = client_->lstatAll(remote, what);
+
     std::vector<StatusOr<FileAttributes>> results;
     results.reserve(names.size());
-    size_t next = 0;
-    for (const std::string& name : names) {
-      if (name.find('/') != std::string::npos) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      const Plan& plan = plans[i];
+      const std::string& name = names[i];
+      if (!plan.self) {
         results.push_back(attributesOfItem(prefix + name));
-      } else if (!reached.ok()) {
-        results.push_back(reached);
-      } else if (found[next].status().isNotFound()) {
-        results.push_back(Status::NotFound("read the attributes of " + describePath(prefix + name),
-                                           "No such file or directory"));
-        ++next;
-      } else {
-        results.push_back(std::move(found[next++]));
+        continue;
       }
+      if (plan.parent) {
+        const StatusOr<FileAttributes>& parent = found[*plan.parent];
+        if (parent.ok() && parent->type == FileType::kSymbolicLink) {
+          results.push_back(attributesOfItem(prefix + name));
+          continue;
+        }
+        if (!parent.ok()) {
+          results.push_back(parent.status().isNotFound() ? notFound(name) : parent.status());
+          continue;
+        }
+        if (parent->type != FileType::kDirectory) {
+          results.push_back(Status::IOError("read the attributes of " + describePath(prefix + name),
+                                            "Not a directory"));
+          continue;
+        }
+      }
+      const StatusOr<FileAttributes>& own = found[*plan.self];
+      results.push_back(own.status().isNotFound() ? StatusOr<FileAttributes>(notFound(name)) : own);
     }
     return results;
   }

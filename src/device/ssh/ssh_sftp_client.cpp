@@ -1,5 +1,7 @@
 #include "device/ssh/ssh_sftp_client.h"
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 
 namespace velmora {
@@ -10,8 +12,19 @@ constexpr std::uint32_t kVersion = 3;
 // Far above the largest packet a server sends for the reads we ask; a larger length means
 // the stream is out of step or hostile.
 constexpr std::uint32_t kMaxPacket = 4 * 1024 * 1024;
-// A handset that stays silent this long is treated as gone, so nothing hangs.
-constexpr int kReplyTimeoutMs = 30000;
+// Requests in flight at once, as OpenSSH's own client keeps: 64 reads of 32 KiB fill a
+// 20 ms round trip at 100 MB/s.
+constexpr std::size_t kWindow = 64;
+// Small requests (an lstat is a path, its answer some 40 bytes) are kept in flight by the
+// thousand: a window of 64 would cost a round trip per 64 names.
+constexpr std::size_t kSmallWindow = 4096;
+constexpr std::uint32_t kReadPiece = 32 * 1024;
+// The largest channel packet OpenSSH accepts. A write request that fits it goes out as one
+// SSH packet; one just over it leaves a short second packet behind each piece.
+constexpr std::size_t kChannelPacket = 32 * 1024;
+// Length, type, id, handle length, offset and data length around a write's data.
+constexpr std::size_t kWriteOverhead = 4 + 1 + 4 + 4 + 8 + 4;
+constexpr std::size_t kMinWritePiece = 1024;
 
 constexpr const char* kPosixRename = "posix-rename@openssh.com";
 constexpr const char* kFsync = "fsync@openssh.com";
@@ -20,28 +33,24 @@ constexpr const char* kFsync = "fsync@openssh.com";
 
 StatusOr<std::unique_ptr<SftpClient>> SftpClient::open(std::shared_ptr<SshConnection> connection,
                                                        const std::string& command) {
-  const std::string what = "start SFTP on " + connection->name();
-  // Made before the lock is taken, so that a failure below releases the lock before the
-  // client's destructor takes it again.
-  std::unique_ptr<SftpClient> client;
-  const std::lock_guard lock(connection->mutex());
-  ssh_channel channel = ssh_channel_new(connection->session());
-  if (!channel) return Status::IOError(what, connection->lastError());
-  if (ssh_channel_open_session(channel) != SSH_OK ||
-      (command.empty() ? ssh_channel_request_subsystem(channel, "sftp")
-                       : ssh_channel_request_exec(channel, command.c_str())) != SSH_OK) {
-    const std::string error = connection->lastError();
-    ssh_channel_free(channel);
-    return Status::IOError(what, error);
-  }
-  client.reset(new SftpClient(connection, channel));
+  StatusOr<std::unique_ptr<SftpStream>> stream = openSftpChannel(connection, command);
+  if (!stream.ok()) return stream.status();
+  return start(std::move(*stream), std::move(connection));
+}
 
+StatusOr<std::unique_ptr<SftpClient>> SftpClient::start(std::unique_ptr<SftpStream> stream,
+                                                        std::shared_ptr<SshConnection> connection) {
+  const std::string what = "start SFTP on " + stream->name();
+  std::unique_ptr<SftpClient> client(new SftpClient(std::move(stream), std::move(connection)));
+  SftpStream& channel = *client->stream_;
+  const std::lock_guard lock(channel.mutex());
   // The version takes the place an id has in every later request.
-  if (!client->sendPacket(sftp::kInit, kVersion, ""))
-    return Status::IOError(what, connection->lostReason());
+  if (!channel.send(packet(sftp::kInit, kVersion, ""))) {
+    return Status::IOError(what, channel.lostReason());
+  }
   std::uint8_t type = 0;
   std::string rest;
-  if (!client->readPacket(type, rest)) return Status::IOError(what, connection->lostReason());
+  if (!client->readPacket(type, rest)) return Status::IOError(what, channel.lostReason());
   sftp::Reader reader(rest);
   if (type != sftp::kVersion || reader.u32() < kVersion) {
     return Status::IOError(what, "the handset does not speak SFTP version 3");
@@ -63,93 +72,83 @@ StatusOr<std::unique_ptr<SftpClient>> SftpClient::open(std::shared_ptr<SshConnec
   return client;
 }
 
-SftpClient::~SftpClient() {
-  const std::lock_guard lock(connection_->mutex());
-  if (!connection_->isLost()) ssh_channel_close(channel_);
-  ssh_channel_free(channel_);
-}
-
-bool SftpClient::sendPacket(std::uint8_t type, std::uint32_t id, const std::string& payload) {
-  if (connection_->isLost()) return false;
-  const std::string packet =
-      sftp::Writer().u32(static_cast<std::uint32_t>(payload.size() + 5)).u8(type).u32(id).bytes() +
-      payload;
-  if (ssh_channel_write(channel_, packet.data(), static_cast<std::uint32_t>(packet.size())) !=
-      static_cast<int>(packet.size())) {
-    connection_->markLost(connection_->lastError());
-    return false;
-  }
-  return true;
-}
-
-bool SftpClient::readExactly(char* buffer, std::uint32_t size) {
-  std::uint32_t done = 0;
-  while (done < size) {
-    const int got =
-        ssh_channel_read_timeout(channel_, buffer + done, size - done, 0, kReplyTimeoutMs);
-    if (got > 0) {
-      done += static_cast<std::uint32_t>(got);
-      continue;
-    }
-    if (got < 0 || ssh_channel_is_eof(channel_) || !ssh_channel_is_open(channel_) ||
-        ssh_is_connected(connection_->session()) == 0) {
-      connection_->markLost(got < 0 ? connection_->lastError() : "the handset closed the channel");
-    } else {
-      connection_->markLost("the handset did not answer for " +
-                            std::to_string(kReplyTimeoutMs / 1000) + " seconds");
-    }
-    return false;
-  }
-  return true;
+std::string SftpClient::packet(std::uint8_t type, std::uint32_t id, std::string_view payload) {
+  return sftp::Writer()
+             .u32(static_cast<std::uint32_t>(payload.size() + 5))
+             .u8(type)
+             .u32(id)
+             .bytes() +
+         std::string(payload);
 }
 
 bool SftpClient::readPacket(std::uint8_t& type, std::string& rest) {
-  if (connection_->isLost()) return false;
   char header[5];
-  if (!readExactly(header, 5)) return false;
+  if (!stream_->receive(header, 5)) return false;
   sftp::Reader reader(std::string_view(header, 5));
   const std::uint32_t length = reader.u32();
   type = reader.u8();
   if (length < 1 || length > kMaxPacket) {
-    connection_->markLost("the handset sent a malformed SFTP packet");
+    stream_->markLost("the handset sent a malformed SFTP packet");
     return false;
   }
   rest.resize(length - 1);
-  return readExactly(rest.data(), length - 1);
+  return stream_->receive(rest.data(), length - 1);
 }
 
-bool SftpClient::exchange(const std::vector<std::pair<std::uint8_t, std::string>>& requests,
-                          std::vector<Reply>& replies) {
-  const std::lock_guard lock(connection_->mutex());
-  const std::uint32_t first = nextId_;
-  nextId_ += static_cast<std::uint32_t>(requests.size());
-  for (size_t i = 0; i < requests.size(); ++i) {
-    if (!sendPacket(requests[i].first, first + static_cast<std::uint32_t>(i), requests[i].second)) {
-      return false;
+bool SftpClient::pipeline(const Source& next, const Sink& take, std::size_t window) {
+  const std::lock_guard lock(stream_->mutex());
+  // Request id to its place among the requests given.
+  std::map<std::uint32_t, std::size_t> waiting;
+  std::size_t given = 0;
+  for (;;) {
+    // Refilled once half the window is answered, so requests go out many to a packet
+    // rather than one packet (and one system call) per reply.
+    std::string queued;
+    while (waiting.size() < window && (!queued.empty() || waiting.size() <= window / 2)) {
+      std::optional<Request> request = next();
+      if (!request) break;
+      const std::uint32_t id = nextId_++;
+      queued += packet(request->type, id, request->payload);
+      waiting.emplace(id, given++);
     }
-  }
-  replies.assign(requests.size(), Reply{});
-  for (size_t received = 0; received < requests.size(); ++received) {
+    if (!queued.empty() && !stream_->send(queued)) return false;
+    if (waiting.empty()) return true;
     std::uint8_t type = 0;
     std::string rest;
     if (!readPacket(type, rest)) return false;
     sftp::Reader reader(rest);
-    const std::uint32_t index = reader.u32() - first;
-    if (!reader.ok() || index >= requests.size() || replies[index].type != 0) {
-      connection_->markLost("the handset answered a request it was not asked");
+    const std::uint32_t id = reader.u32();
+    if (reader.ok() && unawaited_.erase(id) > 0) continue;
+    const auto found = waiting.find(id);
+    if (!reader.ok() || found == waiting.end()) {
+      stream_->markLost("the handset answered a request it was not asked");
       return false;
     }
-    replies[index] = {type, rest.substr(4)};
+    const std::size_t index = found->second;
+    waiting.erase(found);
+    rest.erase(0, 4);
+    take(index, {type, std::move(rest)});
   }
-  return true;
+}
+
+bool SftpClient::exchange(std::vector<Request> requests, std::vector<Reply>& replies,
+                          std::size_t window) {
+  replies.assign(requests.size(), Reply{});
+  std::size_t sent = 0;
+  return pipeline(
+      [&]() -> std::optional<Request> {
+        if (sent == requests.size()) return std::nullopt;
+        return std::move(requests[sent++]);
+      },
+      [&](std::size_t index, Reply reply) { replies[index] = std::move(reply); }, window);
 }
 
 Status SftpClient::lostStatus(const std::string& what) const {
-  return Status::IOError(what, connection_->lostReason());
+  return Status::IOError(what, stream_->lostReason());
 }
 
 Status SftpClient::malformed(const std::string& what) {
-  connection_->markLost("the handset sent a malformed SFTP reply");
+  stream_->markLost("the handset sent a malformed SFTP reply");
   return lostStatus(what);
 }
 
@@ -172,10 +171,14 @@ Status SftpClient::errorFrom(const Reply& reply, const std::string& what) {
   }
 }
 
+bool SftpClient::isEof(const Reply& reply) {
+  return reply.type == sftp::kStatus && sftp::Reader(reply.body).u32() == sftp::kEof;
+}
+
 StatusOr<SftpClient::Reply> SftpClient::call(std::uint8_t type, const std::string& payload,
                                              const std::string& what) {
   std::vector<Reply> replies;
-  if (!exchange({{type, payload}}, replies)) return lostStatus(what);
+  if (!exchange({{type, payload}}, replies, 1)) return lostStatus(what);
   return std::move(replies.front());
 }
 
@@ -192,16 +195,18 @@ StatusOr<FileAttributes> SftpClient::lstat(const std::string& path, const std::s
 
 std::vector<StatusOr<FileAttributes>> SftpClient::lstatAll(const std::vector<std::string>& paths,
                                                            const std::string& what) {
-  std::vector<std::pair<std::uint8_t, std::string>> requests;
+  std::vector<Request> requests;
+  requests.reserve(paths.size());
   for (const std::string& path : paths) {
-    requests.emplace_back(sftp::kLstat, sftp::Writer().string(path).bytes());
+    requests.push_back({sftp::kLstat, sftp::Writer().string(path).bytes()});
   }
   std::vector<StatusOr<FileAttributes>> results;
   std::vector<Reply> replies;
-  if (!exchange(requests, replies)) {
+  if (!exchange(std::move(requests), replies, kSmallWindow)) {
     results.assign(paths.size(), lostStatus(what));
     return results;
   }
+  results.reserve(paths.size());
   for (const Reply& reply : replies) {
     if (reply.type != sftp::kAttrs) {
       results.emplace_back(errorFrom(reply, what));
@@ -230,18 +235,45 @@ StatusOr<std::vector<std::string>> SftpClient::listDirectory(const std::string& 
   StatusOr<Reply> opened = call(sftp::kOpendir, sftp::Writer().string(path).bytes(), what);
   if (!opened.ok()) return opened.status();
   if (opened->type != sftp::kHandle) return errorFrom(*opened, what);
-  const Handle handle = sftp::Reader(opened->body).string();
+  sftp::Reader handleReader(opened->body);
+  const Handle handle = handleReader.string();
+  if (!handleReader.ok()) return malformed(what);
+
+  // Reads of one handle are answered in the order asked, so a window of them walks the
+  // folder without waiting for each; those sent past its end come back as end of file.
+  const std::string readdir = sftp::Writer().string(handle).bytes();
+  std::map<std::size_t, Reply> replies;
+  std::optional<std::size_t> closeIndex;
+  bool ended = false;
+  std::size_t given = 0;
+  const bool delivered = pipeline(
+      [&]() -> std::optional<Request> {
+        if (!ended) {
+          ++given;
+          return Request{sftp::kReaddir, readdir};
+        }
+        if (closeIndex) return std::nullopt;
+        closeIndex = given++;
+        return Request{sftp::kClose, readdir};
+      },
+      [&](std::size_t index, Reply reply) {
+        // A reply of no names would keep the walk going for ever.
+        ended = ended || reply.type != sftp::kName || sftp::Reader(reply.body).u32() == 0;
+        replies.emplace(index, std::move(reply));
+      },
+      kWindow);
+  if (!delivered) return lostStatus(what);
+
   std::vector<std::string> names;
-  for (;;) {
-    StatusOr<Reply> reply = call(sftp::kReaddir, sftp::Writer().string(handle).bytes(), what);
-    if (!reply.ok()) return reply.status();
-    if (reply->type != sftp::kName) {
-      Status status = errorFrom(*reply, what);
-      if (status.isNotFound() && sftp::Reader(reply->body).u32() == sftp::kEof) break;
-      close(handle, what).ignore();
-      return status;
+  bool atEnd = false;
+  for (auto& [index, reply] : replies) {
+    if (index == *closeIndex || atEnd) continue;
+    if (isEof(reply)) {
+      atEnd = true;
+      continue;
     }
-    sftp::Reader reader(reply->body);
+    if (reply.type != sftp::kName) return errorFrom(reply, what);
+    sftp::Reader reader(reply.body);
     const std::uint32_t count = reader.u32();
     for (std::uint32_t i = 0; i < count && reader.ok(); ++i) {
       std::string name = reader.string();
@@ -249,9 +281,9 @@ StatusOr<std::vector<std::string>> SftpClient::listDirectory(const std::string& 
       reader.attributes();
       if (name != "." && name != "..") names.push_back(std::move(name));
     }
-    if (!reader.ok()) return malformed(what);
+    if (!reader.ok() || count == 0) return malformed(what);
   }
-  if (Status status = close(handle, what); !status.ok()) return status;
+  if (Status closed = errorFrom(replies.at(*closeIndex), what); !closed.ok()) return closed;
   return names;
 }
 
@@ -307,26 +339,87 @@ Status SftpClient::fsetstat(const Handle& handle, const sftp::AttributeChange& c
                     what);
 }
 
-StatusOr<std::string> SftpClient::read(const Handle& handle, std::uint64_t offset,
-                                       std::uint32_t length, const std::string& what) {
-  StatusOr<Reply> reply =
-      call(sftp::kRead, sftp::Writer().string(handle).u64(offset).u32(length).bytes(), what);
-  if (!reply.ok()) return reply.status();
-  if (reply->type != sftp::kData) {
-    Status status = errorFrom(*reply, what);
-    if (status.isNotFound() && sftp::Reader(reply->body).u32() == sftp::kEof) return std::string();
-    return status;
+StatusOr<SftpClient::Span> SftpClient::read(const Handle& handle, std::uint64_t offset,
+                                            std::uint64_t length, const std::string& what) {
+  const std::uint64_t pieces = std::max<std::uint64_t>(1, (length + kReadPiece - 1) / kReadPiece);
+  const auto asked = [&](std::uint64_t piece) {
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(kReadPiece, length - std::min(length, piece * kReadPiece)));
+  };
+  // Each piece lands in its place as it comes; what it was, in its order, says how far the
+  // bytes run.
+  Span span;
+  span.bytes.resize(pieces * kReadPiece);
+  std::vector<std::uint32_t> got(pieces, 0);
+  std::vector<std::optional<Reply>> others(pieces);
+  std::uint64_t sent = 0;
+  const bool delivered = pipeline(
+      [&]() -> std::optional<Request> {
+        if (sent == pieces) return std::nullopt;
+        const std::uint64_t piece = sent++;
+        return Request{sftp::kRead, sftp::Writer()
+                                        .string(handle)
+                                        .u64(offset + piece * kReadPiece)
+                                        .u32(asked(piece))
+                                        .bytes()};
+      },
+      [&](std::size_t piece, Reply reply) {
+        if (reply.type != sftp::kData) {
+          others[piece] = std::move(reply);
+          return;
+        }
+        sftp::Reader reader(reply.body);
+        const std::uint32_t size = reader.u32();
+        if (!reader.ok() || size > asked(piece) || size != reply.body.size() - 4) {
+          others[piece] = Reply{};  // no reply type: malformed
+          return;
+        }
+        std::copy_n(reply.body.data() + 4, size, span.bytes.data() + piece * kReadPiece);
+        got[piece] = size;
+      },
+      kWindow);
+  if (!delivered) return lostStatus(what);
+  std::uint64_t end = 0;
+  for (std::uint64_t piece = 0; piece < pieces; ++piece) {
+    if (others[piece]) {
+      if (isEof(*others[piece])) {
+        span.end = true;
+        break;
+      }
+      return errorFrom(*others[piece], what);
+    }
+    end = piece * kReadPiece + got[piece];
+    if (got[piece] < asked(piece)) break;
   }
-  sftp::Reader reader(reply->body);
-  std::string data = reader.string();
-  if (!reader.ok() || data.size() > length) return malformed(what);
-  return data;
+  span.bytes.resize(end);
+  return span;
 }
 
 Status SftpClient::write(const Handle& handle, std::uint64_t offset, std::string_view bytes,
                          const std::string& what) {
-  return statusCall(sftp::kWrite, sftp::Writer().string(handle).u64(offset).string(bytes).bytes(),
-                    what);
+  const std::size_t piece = std::max(
+      kMinWritePiece, kChannelPacket - std::min(kChannelPacket, kWriteOverhead + handle.size()));
+  std::size_t sent = 0;
+  std::optional<std::pair<std::size_t, Status>> failure;
+  const bool delivered = pipeline(
+      [&]() -> std::optional<Request> {
+        // Nothing more is sent once a piece failed: what follows would leave a hole.
+        if (sent == bytes.size() || failure) return std::nullopt;
+        const std::string_view chunk = bytes.substr(sent, piece);
+        Request request{sftp::kWrite,
+                        sftp::Writer().string(handle).u64(offset + sent).string(chunk).bytes()};
+        sent += chunk.size();
+        return request;
+      },
+      [&](std::size_t index, Reply reply) {
+        Status status = errorFrom(reply, what);
+        if (!status.ok() && (!failure || index < failure->first)) {
+          failure.emplace(index, std::move(status));
+        }
+      },
+      kWindow);
+  if (!delivered) return lostStatus(what);
+  return failure ? failure->second : Status::OK();
 }
 
 Status SftpClient::fsync(const Handle& handle, const std::string& what) {
@@ -335,6 +428,14 @@ Status SftpClient::fsync(const Handle& handle, const std::string& what) {
 
 Status SftpClient::close(const Handle& handle, const std::string& what) {
   return statusCall(sftp::kClose, sftp::Writer().string(handle).bytes(), what);
+}
+
+void SftpClient::closeWithoutWaiting(const Handle& handle) {
+  const std::lock_guard lock(stream_->mutex());
+  const std::uint32_t id = nextId_++;
+  if (stream_->send(packet(sftp::kClose, id, sftp::Writer().string(handle).bytes()))) {
+    unawaited_.insert(id);
+  }
 }
 
 }  // namespace velmora

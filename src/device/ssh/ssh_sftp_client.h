@@ -1,39 +1,49 @@
 #pragma once
 
-#include <libssh/libssh.h>
-
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "device/file_system.h"
 #include "device/ssh/ssh_connection.h"
 #include "device/ssh/ssh_sftp_packet.h"
+#include "device/ssh/ssh_sftp_stream.h"
 #include "device/status.h"
 
 namespace velmora {
 
-// The SFTP requests the device file system needs, on one channel of a connection. Each call
-// waits for its reply (lstatAll sends its requests at once and then waits for them all, to
-// cross the network once). Errors are made with the caller's `what` in front; a missing
-// object is NotFound, a lost connection IOError with the reason. Thread-safe: each exchange
-// holds the connection's mutex.
+// The SFTP requests the device file system needs, over one stream. Many requests are kept
+// in flight and their replies taken as they come, in any order, so a batch (the lstat of a
+// folder's entries, the pieces of a file) crosses the network about once; a single request
+// waits for its reply. Errors are made with the caller's `what` in front; a missing object
+// is NotFound, a lost connection IOError with the reason. Thread-safe: each exchange holds
+// the stream's mutex.
 class SftpClient final {
  public:
   using Handle = std::string;
+
+  // Replies of a read: the bytes from the offset asked, and whether the end was met.
+  struct Span {
+    std::string bytes;
+    bool end = false;
+  };
 
   // Starts the SFTP subsystem, or `command` in an exec channel when one is given (a server
   // started as another user), and refuses a server without the two extensions an atomic,
   // durable restore needs: posix-rename@openssh.com and fsync@openssh.com.
   static StatusOr<std::unique_ptr<SftpClient>> open(std::shared_ptr<SshConnection> connection,
                                                     const std::string& command = {});
-  ~SftpClient();
+  // The same over any stream; `connection` is what the client hands on to its users, if any.
+  static StatusOr<std::unique_ptr<SftpClient>> start(std::unique_ptr<SftpStream> stream,
+                                                     std::shared_ptr<SshConnection> connection);
   SftpClient(const SftpClient&) = delete;
   SftpClient& operator=(const SftpClient&) = delete;
 
-  const std::string& deviceName() const { return connection_->name(); }
+  const std::string& deviceName() const { return stream_->name(); }
   const std::shared_ptr<SshConnection>& connection() const { return connection_; }
 
   StatusOr<FileAttributes> lstat(const std::string& path, const std::string& what);
@@ -54,41 +64,60 @@ class SftpClient final {
   StatusOr<FileAttributes> fstat(const Handle& handle, const std::string& what);
   Status fsetstat(const Handle& handle, const sftp::AttributeChange& change,
                   const std::string& what);
-  // Up to `length` bytes from `offset`; empty at the end of the file.
-  StatusOr<std::string> read(const Handle& handle, std::uint64_t offset, std::uint32_t length,
-                             const std::string& what);
+  // Up to `length` bytes from `offset`, asked for in pieces all in flight at once. Bytes
+  // stop at the first piece that came back short, so a server that answers less than asked
+  // loses nothing: the caller goes on from where the bytes end.
+  StatusOr<Span> read(const Handle& handle, std::uint64_t offset, std::uint64_t length,
+                      const std::string& what);
+  // All of `bytes` at `offset`, in pieces all in flight at once; the first error.
   Status write(const Handle& handle, std::uint64_t offset, std::string_view bytes,
                const std::string& what);
   Status fsync(const Handle& handle, const std::string& what);
   Status close(const Handle& handle, const std::string& what);
+  // Sends the close and goes on at once: for a handle whose close can tell nothing the
+  // caller needs (one read from, a folder synced). Its reply is dropped when it comes.
+  void closeWithoutWaiting(const Handle& handle);
 
  private:
+  struct Request {
+    std::uint8_t type = 0;
+    std::string payload;
+  };
   struct Reply {
     std::uint8_t type = 0;
     std::string body;
   };
+  // The next request to send, or nothing for now.
+  using Source = std::function<std::optional<Request>()>;
+  // A reply, with the place of its request among those the source gave.
+  using Sink = std::function<void(std::size_t, Reply)>;
 
-  SftpClient(std::shared_ptr<SshConnection> connection, ssh_channel channel)
-      : connection_(std::move(connection)), channel_(channel) {}
+  SftpClient(std::unique_ptr<SftpStream> stream, std::shared_ptr<SshConnection> connection)
+      : stream_(std::move(stream)), connection_(std::move(connection)) {}
 
-  // Caller holds the connection's mutex for the three below.
-  bool sendPacket(std::uint8_t type, std::uint32_t id, const std::string& payload);
-  bool readExactly(char* buffer, std::uint32_t size);
+  // Caller holds the stream's mutex for the two below.
+  static std::string packet(std::uint8_t type, std::uint32_t id, std::string_view payload);
   // The next packet: its type and everything after its type.
   bool readPacket(std::uint8_t& type, std::string& rest);
-  // Sends each request and collects the replies by id; false when the connection went.
-  bool exchange(const std::vector<std::pair<std::uint8_t, std::string>>& requests,
-                std::vector<Reply>& replies);
+  // Keeps up to `window` of the source's requests unanswered, handing each reply to the
+  // sink as it arrives and asking the source again after each; ends when the source has
+  // nothing and every request is answered. False when the connection went.
+  bool pipeline(const Source& next, const Sink& take, std::size_t window);
+  // Every request sent, up to `window` in flight; the replies in the requests' order.
+  bool exchange(std::vector<Request> requests, std::vector<Reply>& replies, std::size_t window);
   StatusOr<Reply> call(std::uint8_t type, const std::string& payload, const std::string& what);
   Status statusCall(std::uint8_t type, const std::string& payload, const std::string& what);
 
   Status lostStatus(const std::string& what) const;
   Status malformed(const std::string& what);
   Status errorFrom(const Reply& reply, const std::string& what);
+  static bool isEof(const Reply& reply);
 
+  std::unique_ptr<SftpStream> stream_;
   std::shared_ptr<SshConnection> connection_;
-  ssh_channel channel_;
   std::uint32_t nextId_ = 1;
+  // Requests whose replies nobody waits for.
+  std::set<std::uint32_t> unawaited_;
 };
 
 }  // namespace velmora

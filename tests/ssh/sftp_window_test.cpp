@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "device/ssh/ssh_file_system.h"
+#include "device/ssh/ssh_sftp_client.h"
+#include "platform/temporary_device_root.h"
+#include "ssh/shaped_sftp_server.h"
+
+namespace velmora::testing {
+namespace {
+
+std::string patterned(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + i / 7);
+  return bytes;
+}
+
+std::string readAll(ReadableFile& file, Status& status) {
+  std::string contents;
+  std::string buffer(256 * 1024, '\0');
+  for (;;) {
+    StatusOr<std::size_t> got = file.read(buffer.data(), buffer.size());
+    if (!got.ok()) {
+      status = got.status();
+      return contents;
+    }
+    if (*got == 0) return contents;
+    contents.append(buffer.data(), *got);
+  }
+}
+
+// The SSH file system over a real sftp-server whose replies are bent as the case says,
+// rooted in a fresh device root on this machine.
+class SftpWindowTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<FileSystem> connect(ReplyShape shape) {
+    auto stream = std::make_unique<ShapedSftpServer>(shape);
+    if (!stream->startError().empty()) {
+      ADD_FAILURE() << stream->startError();
+      return nullptr;
+    }
+    server = stream.get();
+    StatusOr<std::unique_ptr<SftpClient>> client = SftpClient::start(std::move(stream), nullptr);
+    if (!client.ok()) {
+      ADD_FAILURE() << client.status().toString();
+      return nullptr;
+    }
+    return makeSshFileSystem(std::move(*client), device.root().string());
+  }
+  void write(const std::string& path, const std::string& bytes) const {
+    std::filesystem::create_directories(device.host(path).parent_path());
+    std::ofstream(device.host(path), std::ios::binary) << bytes;
+  }
+
+  TemporaryDeviceRoot device;
+  ShapedSftpServer* server = nullptr;
+};
+
+TEST_F(SftpWindowTest, RepliesInAnyOrderGoToTheirOwnRequests) {
+  // Each entry's size is its number, so an answer given to the wrong name shows.
+  std::vector<std::string> names;
+  std::set<std::string> expected;
+  for (int i = 0; i < 700; ++i) {
+    const std::string name = "b" + std::to_string(i) + ".vlmr";
+    write("/r/" + name + "/layout", std::string(static_cast<size_t>(i), 'x'));
+    names.push_back(name);
+    names.push_back(name + "/layout");
+    expected.insert(name);
+  }
+  names.push_back("missing.vlmr/layout");
+  const std::string big = patterned(3 * 1024 * 1024 + 12345);
+  write("/big", big);
+
+  std::shared_ptr<FileSystem> fs = connect({.reversedGroups = 7});
+  ASSERT_TRUE(fs);
+  StatusOr<std::vector<std::string>> listed = fs->contentsOfDirectory("/r");
+  ASSERT_TRUE(listed.ok()) << listed.status().toString();
+  EXPECT_EQ(std::set<std::string>(listed->begin(), listed->end()), expected);
+
+  const std::vector<StatusOr<FileAttributes>> found = fs->attributesOfItemsInDirectory("/r", names);
+  ASSERT_EQ(found.size(), names.size());
+  for (size_t i = 0; i + 1 < names.size(); i += 2) {
+    ASSERT_TRUE(found[i].ok() && found[i + 1].ok()) << names[i];
+    EXPECT_EQ(found[i]->type, FileType::kDirectory) << names[i];
+    EXPECT_EQ(found[i + 1]->size, i / 2) << names[i + 1];
+  }
+  EXPECT_TRUE(found.back().status().isNotFound());
+
+  StatusOr<std::unique_ptr<ReadableFile>> in = fs->openForReading("/big");
+  ASSERT_TRUE(in.ok()) << in.status().toString();
+  Status readStatus;
+  EXPECT_EQ(readAll(**in, readStatus), big);
+  EXPECT_TRUE(readStatus.ok()) << readStatus.toString();
+
+  StatusOr<std::unique_ptr<WritableFile>> out = fs->createFile("/copy", {});
+  ASSERT_TRUE(out.ok()) << out.status().toString();
+  // Small appends and one larger than a window, in one file.
+  for (size_t at = 0; at < 100000; at += 1000) {
+    ASSERT_TRUE((*out)->append(std::string_view(big).substr(at, 1000)).ok());
+  }
+  ASSERT_TRUE((*out)->append(std::string_view(big).substr(100000)).ok());
+  ASSERT_TRUE((*out)->sync().ok());
+  ASSERT_TRUE((*out)->close().ok());
+  EXPECT_EQ(TemporaryDeviceRoot::readHost(device.host("/copy")), big);
+}
+
+TEST_F(SftpWindowTest, AShortReadLosesNoBytes) {
+  const std::string contents = patterned(200 * 1024 + 77);
+  write("/f", contents);
+  std::shared_ptr<FileSystem> fs = connect({.halfReads = true});
+  ASSERT_TRUE(fs);
+  StatusOr<std::unique_ptr<ReadableFile>> in = fs->openForReading("/f");
+  ASSERT_TRUE(in.ok()) << in.status().toString();
+  Status status;
+  EXPECT_EQ(readAll(**in, status), contents);
+  EXPECT_TRUE(status.ok()) << status.toString();
+}
+
+TEST_F(SftpWindowTest, ALostConnectionMidWindowFailsWithTheReasonAndStaysLost) {
+  write("/f", patterned(1024 * 1024));
+  for (const bool writing : {false, true}) {
+    SCOPED_TRACE(writing ? "writing" : "reading");
+    // The start, the walk and the open take a handful of replies; the cut falls inside the
+    // window of pieces.
+    std::shared_ptr<FileSystem> fs = connect({.loseAfter = 12});
+    ASSERT_TRUE(fs);
+    Status failed;
+    if (writing) {
+      StatusOr<std::unique_ptr<WritableFile>> out = fs->createFile("/g", {});
+      ASSERT_TRUE(out.ok()) << out.status().toString();
+      failed = (*out)->append(patterned(3 * 1024 * 1024));
+    } else {
+      StatusOr<std::unique_ptr<ReadableFile>> in = fs->openForReading("/f");
+      ASSERT_TRUE(in.ok()) << in.status().toString();
+      const std::string got = readAll(**in, failed);
+      EXPECT_LT(got.size(), 1024u * 1024u);
+    }
+    EXPECT_TRUE(failed.isIOError()) << failed.toString();
+    EXPECT_NE(failed.message().find("lost: cut off after 12 replies"), std::string::npos)
+        << failed.toString();
+    const size_t sent = server->requestsSent();
+    EXPECT_TRUE(fs->attributesOfItem("/f").status().isIOError());
+    EXPECT_EQ(server->requestsSent(), sent) << "a lost stream is not written to again";
+  }
+}
+
+}  // namespace
+}  // namespace velmora::testing
