@@ -87,16 +87,22 @@ size_t replyEnd(const std::string& raw) {
 
 }  // namespace
 
-std::vector<HttpReply> sendRawRequests(int port, const std::string& requestBytes, size_t wanted) {
+SentRequest::SentRequest(int port, const std::string& requestBytes)
+    : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  sent_ = socket_ >= 0 && connectToLoopback(socket_, port) && sendAll(socket_, requestBytes);
+}
+
+SentRequest::~SentRequest() {
+  if (socket_ >= 0) ::close(socket_);
+}
+
+std::vector<HttpReply> SentRequest::replies(size_t wanted) {
   std::vector<HttpReply> replies;
-  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (socket < 0) return replies;
   std::string raw;
-  if (connectToLoopback(socket, port)) {
-    sendAll(socket, requestBytes);
+  if (sent_) {
     char buffer[8192];
     for (ssize_t n;
-         replies.size() < wanted && (n = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) {
+         replies.size() < wanted && (n = ::recv(socket_, buffer, sizeof buffer, 0)) > 0;) {
       raw.append(buffer, n);
       for (size_t end; replies.size() < wanted && (end = replyEnd(raw)) != std::string::npos;) {
         replies.push_back(parseReply(raw.substr(0, end)));
@@ -104,10 +110,13 @@ std::vector<HttpReply> sendRawRequests(int port, const std::string& requestBytes
       }
     }
   }
-  ::close(socket);
   // What came before the connection closed, whole or not.
   if (replies.size() < wanted && !raw.empty()) replies.push_back(parseReply(raw));
   return replies;
+}
+
+std::vector<HttpReply> sendRawRequests(int port, const std::string& requestBytes, size_t wanted) {
+  return SentRequest(port, requestBytes).replies(wanted);
 }
 
 HttpReply sendRaw(int port, const std::string& requestBytes) {

@@ -35,6 +35,22 @@ std::string requestBytes(const std::string& method, const std::string& target,
                          const std::vector<std::pair<std::string, std::string>>& headers,
                          const std::string& body = "");
 
+// Requests sent whole on a new connection now; their replies read later, when asked for.
+class SentRequest final {
+ public:
+  SentRequest(int port, const std::string& requestBytes);
+  ~SentRequest();
+  SentRequest(const SentRequest&) = delete;
+  SentRequest& operator=(const SentRequest&) = delete;
+
+  // Up to `wanted` replies, waiting for them; fewer when the connection closes first.
+  std::vector<HttpReply> replies(size_t wanted);
+
+ private:
+  int socket_;
+  bool sent_ = false;
+};
+
 // A client that sends the start of a request and then nothing more, holding its connection
 // open until the server closes it or the client goes.
 class StalledRequest final {

@@ -52,8 +52,14 @@ TEST_F(CrowdedServerTest, ATabFindsRoomAmongStalledClientsBySheddingTheOldest) {
 
 TEST_F(CrowdedServerTest, ATabsLongPollOutlastsACrowdAndIsAnswered) {
   const uint64_t before = state()["version"];
-  auto poll = std::async(std::launch::async,
-                         [&] { return send(apiGet("/api/wait?after=" + std::to_string(before))); });
+  // Sent whole before anything else: its bytes wait at the server ahead of the next request.
+  const Request wait = apiGet("/api/wait?after=" + std::to_string(before));
+  SentRequest pollRequest(server.port(),
+                          requestBytes(wait.method, wait.target, wait.headers, wait.body));
+  auto poll = std::async(std::launch::async, [&] {
+    std::vector<HttpReply> replies = pollRequest.replies(1);
+    return replies.empty() ? HttpReply{} : std::move(replies.front());
+  });
   // Once another request has been answered, the poll's whole request has been read.
   EXPECT_EQ(send(apiGet("/api/screen")).status, 200);
   const auto crowd = stall(3 * kSeats);
