@@ -258,7 +258,7 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   }
   WebOptions web = listen;
   web.open = options.open;
-  web.sidePanel = [&store, &simulated, &session, &opened, &options] {
+  web.sidePanel = [&store, &simulated, &session, &opened, &options, &context] {
     nlohmann::json panel =
         liveFilesPanel(store.fileManager(), store.handset(), simulated.lastRestart());
     if (const auto& checked = store.lastRestoreCheck()) {
@@ -270,7 +270,7 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
     panel["device"] = {
         {"name", opened->device.name}, {"local", opened->device.local}, {"connected", connected}};
     const UIApplication& application = UIApplication::sharedApplication();
-    auto preview = restorePreviewPanel(store.fileManager(), store.handset(), application);
+    auto preview = restorePreviewPanel(store.fileManager(), store.handset(), context);
     if (connected) {
       const auto selected = preview
                                 ? std::optional<std::string>((*preview)["name"].get<std::string>())

@@ -66,6 +66,7 @@ class ScreenTest : public ::testing::Test {
   }
 
   UIApplication& application() { return *application_; }
+  const ApplicationContext& applicationContext() const { return context_; }
   UIDriver& driver() { return *driver_; }
 
   VelmoraAppDelegate& delegate() {
