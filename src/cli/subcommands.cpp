@@ -72,9 +72,9 @@ bool SubcommandContext::newNameUsable(const std::string& name) const {
   return true;
 }
 
-int runSubcommand(const CommandLineOptions& options, BackupStore& store, const std::string& device,
-                  std::ostream& out, std::ostream& err) {
-  const SubcommandContext context(options, store, device, out, err);
+int runSubcommand(const CommandLineOptions& options, BackupStore& store, const NSFileManager& files,
+                  const std::string& device, std::ostream& out, std::ostream& err) {
+  const SubcommandContext context(options, store, files, device, out, err);
   const SubcommandInfo* info = findSubcommand(options.command);
   // What a stopped run left is mended before a change, which waits until that has worked.
   if (info && info->changes && !options.dryRun) {
