@@ -214,8 +214,8 @@ class BackupStore final {
   };
 
   BackupListing listBackups() const;
-  // What the listed backup at `entry` is, for a caller that words its own answer to a taken
-  // name; a change checks again under the lock.
+  // What the backup at `entry` is, for a caller that words its own answer to a missing or
+  // taken name; a change finds out again under the lock.
   StatusOr<FileAttributes> attributesOfBackup(const std::string& entry) const;
 
   // Makes "<name>.vlmr", name being the typed name or else the date stamp, with the kind's
