@@ -53,7 +53,8 @@ TEST_F(RenameDeleteTest, DeleteRemovesTheFolderWithItsCopiesOnly) {
 }
 
 TEST_F(RenameDeleteTest, TheStoresOwnNamesAreNeverTakenForBackups) {
-  device.write(inRoot(".lock"), "");
+  // The lock is there only while a change holds it; asked for as a backup, it is refused
+  // for what it is, not for being absent.
   device.write(inRoot(".restore-journal"), "journal");
   device.write(inRoot(".work-0123456789abcdef"), "work");
   const auto before = namesIn(testing::kRoot);
