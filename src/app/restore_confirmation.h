@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "toolkit/ui_application.h"
+#include "app/velmora_main.h"
 
 namespace velmora {
 
@@ -11,6 +11,6 @@ namespace velmora {
 // selected backup ("Before theme.vlmr") while that alert is the one up, else none. For a
 // front-end that shows the backup beside the confirmation without knowing the screen.
 // Main thread only.
-std::optional<std::string> backupAboutToBeRestored(const UIApplication& application);
+std::optional<std::string> backupAboutToBeRestored(const ApplicationContext& context);
 
 }  // namespace velmora

@@ -17,7 +17,9 @@ void registerApplicationClasses(ApplicationContext& context) {
   registry.registerOutlet<VelmoraAppDelegate, UINavigationController>(
       "navigationController", &VelmoraAppDelegate::setNavigationController);
   registry.registerClass("RootViewController", [&context] {
-    return std::static_pointer_cast<NSObject>(std::make_shared<RootViewController>(context.store));
+    auto screen = std::make_shared<RootViewController>(context.store);
+    context.screen = screen;
+    return std::static_pointer_cast<NSObject>(screen);
   });
   registry.registerOutlet<RootViewController, UITableView>("tableView",
                                                            &RootViewController::setTableView);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "platform/ns_user_defaults.h"
 #include "store/backup_store.h"
@@ -8,14 +9,18 @@
 
 namespace velmora {
 
+class RootViewController;
+
 // What the application's objects are built with: the device's store and user defaults. Both
-// must outlive the main loop.
+// must outlive the main loop. The screen is filled in once the main interface file has made
+// it, for a front-end that asks what it shows.
 struct ApplicationContext {
   BackupStore& store;
   NSUserDefaults& defaults;
   // Opens the device's session again after its connection was lost; none for a device that
   // has no connection to lose.
   std::function<Status()> reconnect = nullptr;
+  std::weak_ptr<RootViewController> screen{};
 };
 
 // The program's entry point proper: opens the autorelease scope and hands control to the

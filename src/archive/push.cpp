@@ -89,7 +89,7 @@ class Push final {
       return refuse(name, problemsText(problems) + "; refused");
     }
     const std::string target = entryOfBackupName(name);
-    const auto taken = device_.fileManager().attributesOfItemAtPath(entryPath(target));
+    const auto taken = device_.attributesOfBackup(target);
     if (taken.ok()) return onTakenName(target, name, **manifest);
     if (!taken.status().isNotFound()) {
       result_.status = taken.status();

@@ -144,7 +144,8 @@ int runPruneArchive(const CommandLineOptions& options, HandsetArchive& archive, 
 
 int runArchiveTransfer(const CommandLineOptions& options, BackupStore& store, const Device& device,
                        const std::string& localRoot, std::ostream& out, std::ostream& err) {
-  const SubcommandContext context(options, store, device.local ? "" : device.name, out, err);
+  const NSFileManager files(*device.fileSystem);
+  const SubcommandContext context(options, store, files, device.local ? "" : device.name, out, err);
   const auto folder = archiveFolder(options.archive);
   if (!folder.ok()) return context.refuse(std::nullopt, folder.status().message());
   const auto label = handsetLabel(device, localRoot);

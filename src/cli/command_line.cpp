@@ -225,8 +225,11 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   if (options.command == Subcommand::kPull || options.command == Subcommand::kPush) {
     return runArchiveTransfer(options, store, device, opened->root, std::cout, std::cerr);
   }
+  // Over the session, as the store is, so that a reconnection reaches it too.
+  const NSFileManager files(session.fileSystem());
   if (options.command != Subcommand::kNone) {
-    return runSubcommand(options, store, device.local ? "" : device.name, std::cout, std::cerr);
+    return runSubcommand(options, store, files, device.local ? "" : device.name, std::cout,
+                         std::cerr);
   }
 
   NSBundle::setMainBundlePath(applicationBundlePath(options.bundle));
@@ -234,7 +237,7 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
     std::cerr << "velmora: " << bundle.message() << '\n';
     return 1;
   }
-  NSUserDefaults defaults = NSUserDefaults::standardUserDefaults(store.fileManager());
+  NSUserDefaults defaults = NSUserDefaults::standardUserDefaults(files);
   ApplicationContext context{store, defaults};
   if (opened->reopen) {
     context.reconnect = [&session, &opened]() -> Status {
@@ -258,9 +261,8 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   }
   WebOptions web = listen;
   web.open = options.open;
-  web.sidePanel = [&store, &simulated, &session, &opened, &options] {
-    nlohmann::json panel =
-        liveFilesPanel(store.fileManager(), store.handset(), simulated.lastRestart());
+  web.sidePanel = [&store, &files, &simulated, &session, &opened, &options, &context] {
+    nlohmann::json panel = liveFilesPanel(files, store.handset(), simulated.lastRestart());
     if (const auto& checked = store.lastRestoreCheck()) {
       panel["restored"] = restoreCheckPanel(checked->first, checked->second);
     }
@@ -270,7 +272,7 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
     panel["device"] = {
         {"name", opened->device.name}, {"local", opened->device.local}, {"connected", connected}};
     const UIApplication& application = UIApplication::sharedApplication();
-    auto preview = restorePreviewPanel(store.fileManager(), store.handset(), application);
+    auto preview = restorePreviewPanel(files, store.handset(), context);
     if (connected) {
       const auto selected = preview
                                 ? std::optional<std::string>((*preview)["name"].get<std::string>())
@@ -283,7 +285,7 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
       }
     }
     if (preview) panel["preview"] = std::move(*preview);
-    panel.update(screenPanel(store.fileManager(), application));
+    panel.update(screenPanel(files, application));
     return panel;
   };
   BackupRootWatch backups(session.fileSystem());

@@ -64,8 +64,8 @@ nlohmann::json previewPanel(const BackupPreview& preview) {
 
 std::optional<nlohmann::json> restorePreviewPanel(const NSFileManager& files,
                                                   const HandsetGeneration& handset,
-                                                  const UIApplication& application) {
-  const auto entry = backupAboutToBeRestored(application);
+                                                  const ApplicationContext& context) {
+  const auto entry = backupAboutToBeRestored(context);
   if (!entry) return std::nullopt;
   return previewPanel(previewBackup(files, *entry, handset));
 }

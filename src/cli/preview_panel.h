@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/velmora_main.h"
 #include "platform/ns_file_manager.h"
 #include "store/backup_preview.h"
-#include "toolkit/ui_application.h"
 
 namespace velmora {
 
@@ -21,9 +21,9 @@ namespace velmora {
 nlohmann::json previewPanel(const BackupPreview& preview);
 
 // The above for the backup that the confirmation on screen is about, or none when it is not
-// up. Main thread, with the application running.
+// up. Main thread.
 std::optional<nlohmann::json> restorePreviewPanel(const NSFileManager& files,
                                                   const HandsetGeneration& handset,
-                                                  const UIApplication& application);
+                                                  const ApplicationContext& context);
 
 }  // namespace velmora

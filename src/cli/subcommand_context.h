@@ -17,11 +17,12 @@ namespace velmora {
 // status 1.
 class SubcommandContext final {
  public:
-  SubcommandContext(const CommandLineOptions& options, BackupStore& store, std::string device,
-                    std::ostream& out, std::ostream& err)
+  SubcommandContext(const CommandLineOptions& options, BackupStore& store,
+                    const NSFileManager& files, std::string device, std::ostream& out,
+                    std::ostream& err)
       : options(options),
         store(store),
-        files(store.fileManager()),
+        files(files),
         out(out),
         device_(std::move(device)),
         err_(err) {}

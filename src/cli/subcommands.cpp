@@ -3,8 +3,8 @@
 #include "cli/subcommand_context.h"
 #include "cli/subcommand_table.h"
 #include "platform/terminal_text.h"
+#include "store/backup_entry.h"
 #include "store/backup_names.h"
-#include "store/store_paths.h"
 
 namespace velmora {
 
@@ -37,12 +37,14 @@ void SubcommandContext::warn(std::optional<std::string_view> subject,
 }
 
 std::optional<std::string> SubcommandContext::existingEntry(const std::string& name) const {
-  const std::string entry = entryOfBackupName(name);
-  if (!isSingleEntry(entry)) {
+  // Only "/" (or a NUL) keeps a name from being an entry: a backup made by hand may hold
+  // characters that a new name may not.
+  const auto entry = Entry::of(entryOfBackupName(name));
+  if (!entry.ok()) {
     refuse(name, "a backup name cannot hold \"/\"");
     return std::nullopt;
   }
-  const auto attributes = files.attributesOfItemAtPath(entryPath(entry));
+  const auto attributes = store.attributesOfBackup(entry->text());
   if (attributes.status().isNotFound()) {
     refuse(name, "there is no backup of that name");
     return std::nullopt;
@@ -51,7 +53,7 @@ std::optional<std::string> SubcommandContext::existingEntry(const std::string& n
     refuse(name, attributes.status().message());
     return std::nullopt;
   }
-  return entry;
+  return entry->text();
 }
 
 bool SubcommandContext::newNameUsable(const std::string& name) const {
@@ -60,7 +62,7 @@ bool SubcommandContext::newNameUsable(const std::string& name) const {
     refuse(name, problem);
     return false;
   }
-  const auto taken = files.attributesOfItemAtPath(entryPath(entryOfBackupName(name)));
+  const auto taken = store.attributesOfBackup(entryOfBackupName(name));
   if (taken.ok()) {
     refuse(name, "that name is taken by a backup");
     return false;
@@ -72,9 +74,9 @@ bool SubcommandContext::newNameUsable(const std::string& name) const {
   return true;
 }
 
-int runSubcommand(const CommandLineOptions& options, BackupStore& store, const std::string& device,
-                  std::ostream& out, std::ostream& err) {
-  const SubcommandContext context(options, store, device, out, err);
+int runSubcommand(const CommandLineOptions& options, BackupStore& store, const NSFileManager& files,
+                  const std::string& device, std::ostream& out, std::ostream& err) {
+  const SubcommandContext context(options, store, files, device, out, err);
   const SubcommandInfo* info = findSubcommand(options.command);
   // What a stopped run left is mended before a change, which waits until that has worked.
   if (info && info->changes && !options.dryRun) {

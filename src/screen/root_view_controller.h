@@ -48,6 +48,8 @@ class RootViewController final : public UIViewController,
   const std::string& fullPath() const { return fullPath_; }
   // What the last backup, restore, rename or delete did; none before the first.
   const std::optional<ActionResult>& lastResult() const { return lastResult_; }
+  // The list entry the restore confirmation asks about, while it is on screen.
+  std::optional<std::string> pendingRestore() const;
 
   // Puts back what the last restore replaced, through a new safety backup, and restarts the
   // home screen; its result says so, or that there is nothing to undo.
@@ -118,6 +120,7 @@ class RootViewController final : public UIViewController,
   std::string selectedEntry_;
   // Not owned: the prompt on screen owns its field.
   std::weak_ptr<UITextField> newFileName_;
+  std::weak_ptr<UIAlertView> restoreConfirmation_;
   int8_t rename_ = 0;
   std::optional<ActionResult> lastResult_;
 };

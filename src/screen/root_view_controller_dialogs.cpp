@@ -76,6 +76,7 @@ void RootViewController::showNamePrompt(const std::string& title, const std::str
 void RootViewController::showRestoreConfirmation() {
   auto alert = std::make_shared<UIAlertView>(kRestoreTitle, kRestoreMessage, this, std::nullopt,
                                              std::vector<std::string>{"Restore", "Cancel"});
+  restoreConfirmation_ = alert;
   alert->show();
 }
 
@@ -110,6 +111,12 @@ void RootViewController::undoLastRestore() {
                                        ? store_.checkRestoreHeld(undone.safetyEntry, undone.restore)
                                        : RestoreCheckResult{};
   report(undoneText(undone, restart, check), heldBack(check));
+}
+
+std::optional<std::string> RootViewController::pendingRestore() const {
+  const auto alert = restoreConfirmation_.lock();
+  if (!alert || !alert->isVisible()) return std::nullopt;
+  return selectedEntry_;
 }
 
 std::optional<std::string> RootViewController::typedName() const {

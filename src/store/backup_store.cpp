@@ -4,6 +4,7 @@
 
 #include "platform/ns_log.h"
 #include "platform/ns_string.h"
+#include "store/backup_entry.h"
 
 namespace velmora {
 
@@ -116,6 +117,12 @@ StatusOr<bool> BackupStore::createBackupRootIfMissing() {
   }
   NSLog("Created Velmora Directory");
   return true;
+}
+
+StatusOr<FileAttributes> BackupStore::attributesOfBackup(const std::string& entry) const {
+  const auto backup = Entry::of(entry, "read");
+  if (!backup.ok()) return backup.status();
+  return files_.attributesOfItemAtPath(backup->path());
 }
 
 BackupListing BackupStore::listBackups() const {

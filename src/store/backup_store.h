@@ -182,7 +182,6 @@ class BackupStore final {
  public:
   explicit BackupStore(const StoreOptions& options);
 
-  const NSFileManager& fileManager() const { return files_; }
   const std::string& restartCommand() const { return restartCommand_; }
   const HandsetGeneration& handset() const { return handset_; }
   const CommandLimits& restartLimits() const { return restartLimits_; }
@@ -215,6 +214,9 @@ class BackupStore final {
   };
 
   BackupListing listBackups() const;
+  // What the backup at `entry` is, for a caller that words its own answer to a missing or
+  // taken name; a change finds out again under the lock.
+  StatusOr<FileAttributes> attributesOfBackup(const std::string& entry) const;
 
   // Makes "<name>.vlmr", name being the typed name or else the date stamp, with the kind's
   // live files.

@@ -1,5 +1,6 @@
 #include "platform/ns_log.h"
 #include "store/backup_details.h"
+#include "store/backup_entry.h"
 #include "store/backup_store.h"
 #include "store/change_outcome.h"
 
@@ -13,23 +14,20 @@ const std::string kBackupRoot(kBackupRootPath);
 
 Status BackupStore::renameBackup(const std::string& entry, const std::string& newName,
                                  NamePolicy policy) {
-  if (Status checked = checkBackupName(newName, policy); !checked.ok()) {
-    return logFailure("Rename", checked);
-  }
-  const std::string folder = entryPath(entry);
-  if (!isSingleEntry(entry)) {
-    return logFailure("Rename", Status::InvalidArgument("rename " + shown(folder),
-                                                        "not an entry of the backup root"));
-  }
+  const auto renamed = BackupName::of(newName, policy);
+  if (!renamed.ok()) return logFailure("Rename", renamed.status());
+  const auto from = Entry::of(entry, "rename");
+  if (!from.ok()) return logFailure("Rename", from.status());
+  const std::string folder = from->path();
   auto held = lock();
   if (!held.ok()) return logFailure("Rename", held.status());
-  const std::string renamed = entryPath(entryOfBackupName(newName));
-  if (Status moved = files_.moveItemAtPath(folder, renamed); !moved.ok()) {
+  const std::string renamedPath = renamed->entry().path();
+  if (Status moved = files_.moveItemAtPath(folder, renamedPath); !moved.ok()) {
     return logFailure("Rename", moved);
   }
   if (Status synced = files_.syncDirectoryAtPath(kBackupRoot); !synced.ok()) {
     // Not durable, so not done: the old name comes back, durably, or the outcome says so.
-    Status undone = files_.moveItemAtPath(renamed, folder);
+    Status undone = files_.moveItemAtPath(renamedPath, folder);
     if (undone.ok()) undone = files_.syncDirectoryAtPath(kBackupRoot);
     if (!undone.ok()) {
       return logFailure("Rename", mayHaveHappened("rename", synced, undone));
@@ -40,14 +38,12 @@ Status BackupStore::renameBackup(const std::string& entry, const std::string& ne
 }
 
 Status BackupStore::deleteBackup(const std::string& entry) {
-  // Entries come from the listing; anything that is not one name in the root is refused.
-  if (!isSingleEntry(entry)) {
-    return logFailure("Delete", Status::InvalidArgument("delete \"" + entry + "\"",
-                                                        "not an entry of the backup root"));
-  }
+  // Only a listed backup can go: never the store's own lock, journal or work in progress.
+  const auto backup = Entry::of(entry, "delete");
+  if (!backup.ok()) return logFailure("Delete", backup.status());
   auto held = lock();
   if (!held.ok()) return logFailure("Delete", held.status());
-  return logFailure("Delete", discardFolder(entryPath(entry)));
+  return logFailure("Delete", discardFolder(backup->path()));
 }
 
 PruneResult BackupStore::pruneSafetyBackups(size_t keep, bool dryRun) {

@@ -2,6 +2,7 @@
 #include "layout/layout_reader.h"
 #include "platform/ns_log.h"
 #include "platform/ns_string.h"
+#include "store/backup_entry.h"
 #include "store/backup_store.h"
 #include "store/change_outcome.h"
 #include "store/date_stamp.h"
@@ -35,12 +36,13 @@ RestoreBackupResult BackupStore::restoreBackup(const std::string& entry,
 RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry,
                                                      const RestoreOptions& options) {
   RestoreBackupResult result;
-  const std::string folder = entryPath(entry);
-  const std::string what = "restore from " + shown(folder);
-  if (!isSingleEntry(entry)) {
-    result.status = Status::InvalidArgument(what, "not an entry of the backup root");
+  const auto backup = Entry::of(entry, "restore");
+  if (!backup.ok()) {
+    result.status = backup.status();
     return result;
   }
+  const std::string folder = backup->path();
+  const std::string what = "restore from " + shown(folder);
   const auto attributes = files_.attributesOfItemAtPath(folder);
   if (!attributes.ok()) {
     result.status = attributes.status().isNotFound()

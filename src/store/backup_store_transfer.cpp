@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "store/backup_entry.h"
 #include "store/backup_store.h"
 #include "store/change_outcome.h"
 
@@ -21,9 +22,7 @@ Status checkFileName(const std::string& entry, const std::string& name) {
 }  // namespace
 
 StatusOr<std::vector<BackupFile>> BackupStore::filesOfBackup(const std::string& entry) const {
-  if (!isSingleEntry(entry)) {
-    return Status::InvalidArgument("read \"" + entry + "\"", "not an entry of the backup root");
-  }
+  if (const auto backup = Entry::of(entry, "read"); !backup.ok()) return backup.status();
   const std::string folder = entryPath(entry);
   auto names = files_.directoryContentsAtPath(folder);
   if (!names.ok()) {
@@ -55,9 +54,7 @@ StatusOr<std::vector<BackupFile>> BackupStore::filesOfBackup(const std::string& 
 
 StatusOr<std::unique_ptr<ReadableFile>> BackupStore::openBackupFile(
     const std::string& entry, const std::string& fileName) const {
-  if (!isSingleEntry(entry)) {
-    return Status::InvalidArgument("read \"" + entry + "\"", "not an entry of the backup root");
-  }
+  if (const auto backup = Entry::of(entry, "read"); !backup.ok()) return backup.status();
   if (Status checked = checkFileName(entry, fileName); !checked.ok()) return checked;
   return files_.fileSystem().openForReading(entryPath(entry) + "/" + fileName);
 }

@@ -25,6 +25,10 @@ TEST_F(RefusalTest, SayWhyInOneLineChangeNothingAndExitOne) {
       {{"diff", "Nope"}, "diff \"Nope\": there is no backup of that name"},
       {{"rename", "Nope", "Other"}, "rename \"Nope\": there is no backup of that name"},
       {{"delete", "Work.vlmr"}, "there is no backup of that name"},
+      // The store's own files are no backups, whatever their names.
+      {{"delete", ".lock"}, "delete \".lock\": there is no backup of that name"},
+      {{"rename", ".restore-journal", "X"},
+       "rename \".restore-journal\": there is no backup of that name"},
       {{"backup", "--name", "Work"}, "backup \"Work\": that name is taken by a backup"},
       {{"rename", "Work", "Play"}, "rename \"Play\": that name is taken by a backup"},
       {{"rename", "Work", "Work"}, "rename \"Work\": that name is taken by a backup"},

@@ -30,7 +30,7 @@ TEST_P(LaunchTest, WarnsCreatesTheRootAndShowsTheSkinnedWindow) {
     device.write(kRoot + "/Old.vlmr/" + std::string(kLayoutFile.fileName), "old");
   }
   if (c.seenWarning) {
-    NSUserDefaults::standardUserDefaults(store.fileManager()).setBool(true, kFirstTimeLaunchKey);
+    NSUserDefaults::standardUserDefaults(deviceFiles).setBool(true, kFirstTimeLaunchKey);
   }
   launch();
 
@@ -55,8 +55,7 @@ TEST_P(LaunchTest, WarnsCreatesTheRootAndShowsTheSkinnedWindow) {
   EXPECT_EQ(rowTexts(),
             c.rootExists ? std::vector<std::string>{"Old"} : std::vector<std::string>{});
 
-  EXPECT_TRUE(
-      NSUserDefaults::standardUserDefaults(store.fileManager()).boolForKey(kFirstTimeLaunchKey));
+  EXPECT_TRUE(NSUserDefaults::standardUserDefaults(deviceFiles).boolForKey(kFirstTimeLaunchKey));
 
   auto& bar = delegate().navigationController()->navigationBar();
   ASSERT_NE(bar.viewWithTag(UINavigationBarCategory::kBarBackgroundTag), nullptr);

@@ -15,14 +15,14 @@ class RestoreConfirmationTest : public ScreenTest {
 
 // Only the restore confirmation names a backup, and always the one its row tap selected.
 TEST_F(RestoreConfirmationTest, NamesTheSelectedBackupOnlyWhileTheConfirmationIsUp) {
-  EXPECT_EQ(backupAboutToBeRestored(application()), std::nullopt);
+  EXPECT_EQ(backupAboutToBeRestored(applicationContext()), std::nullopt);
   tap("Other");
   ASSERT_EQ(modalTitle(), "Restore to Backup");
-  EXPECT_EQ(backupAboutToBeRestored(application()), "Other.vlmr");
+  EXPECT_EQ(backupAboutToBeRestored(applicationContext()), "Other.vlmr");
   tap("Cancel");
-  EXPECT_EQ(backupAboutToBeRestored(application()), std::nullopt);
+  EXPECT_EQ(backupAboutToBeRestored(applicationContext()), std::nullopt);
   tap("Before");
-  EXPECT_EQ(backupAboutToBeRestored(application()), "Before.vlmr");
+  EXPECT_EQ(backupAboutToBeRestored(applicationContext()), "Before.vlmr");
   tap("Cancel");
 
   // The rename prompt has a selected backup too, but it restores nothing.
@@ -30,7 +30,7 @@ TEST_F(RestoreConfirmationTest, NamesTheSelectedBackupOnlyWhileTheConfirmationIs
   tap("Rename");
   tap("Before");
   ASSERT_EQ(modalTitle(), "Rename File");
-  EXPECT_EQ(backupAboutToBeRestored(application()), std::nullopt);
+  EXPECT_EQ(backupAboutToBeRestored(applicationContext()), std::nullopt);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ class ScreenTest : public ::testing::Test {
   // A device that has launched before: the warning was seen and the backup root exists.
   void seenBefore() {
     device.makeFolders(kRoot);
-    NSUserDefaults::standardUserDefaults(store.fileManager()).setBool(true, kFirstTimeLaunchKey);
+    NSUserDefaults::standardUserDefaults(deviceFiles).setBool(true, kFirstTimeLaunchKey);
   }
 
   void launch() {
@@ -66,6 +66,7 @@ class ScreenTest : public ::testing::Test {
   }
 
   UIApplication& application() { return *application_; }
+  const ApplicationContext& applicationContext() const { return context_; }
   UIDriver& driver() { return *driver_; }
 
   VelmoraAppDelegate& delegate() {
@@ -117,7 +118,8 @@ class ScreenTest : public ::testing::Test {
   RecordingCommandRunner restarts;
   InterposedFileSystem files{device.fileSystem()};
   BackupStore store{{.fileSystem = files, .clock = clock, .commandRunner = restarts}};
-  NSUserDefaults defaults = NSUserDefaults::standardUserDefaults(store.fileManager());
+  NSFileManager deviceFiles{files};
+  NSUserDefaults defaults = NSUserDefaults::standardUserDefaults(deviceFiles);
 
  private:
   ApplicationContext context_{store, defaults};

@@ -17,17 +17,17 @@ class InspectionTest : public testing::StoreTest {};
 
 TEST_F(InspectionTest, ComparisonTellsSameDiffersAndAbsent) {
   device.write(inRoot("Home.vlmr/com.apple.springboard.plist"), "layout v1");
-  auto compared = compareWithLiveFiles(store->fileManager(), "Home.vlmr");
+  auto compared = compareWithLiveFiles(NSFileManager(*fileSystem), "Home.vlmr");
   ASSERT_EQ(compared.size(), 2u);
   EXPECT_EQ(compared[0].file, &kLayoutFile);
   EXPECT_EQ(compared[0].comparison, CopyComparison::kSame);
   EXPECT_EQ(compared[1].comparison, CopyComparison::kAbsent);
 
   device.write(kLayout, "layout v2");
-  EXPECT_EQ(compareWithLiveFiles(store->fileManager(), "Home.vlmr")[0].comparison,
+  EXPECT_EQ(compareWithLiveFiles(NSFileManager(*fileSystem), "Home.vlmr")[0].comparison,
             CopyComparison::kDiffers);
   std::filesystem::remove(device.host(kLayout));
-  compared = compareWithLiveFiles(store->fileManager(), "Home.vlmr");
+  compared = compareWithLiveFiles(NSFileManager(*fileSystem), "Home.vlmr");
   EXPECT_EQ(compared[0].comparison, CopyComparison::kDiffers);
   EXPECT_TRUE(compared[0].status.ok());
 }
@@ -36,17 +36,17 @@ TEST_F(InspectionTest, ALiveFileThatCannotBeReadIsReported) {
   device.write(inRoot("Home.vlmr/com.apple.springboard.plist"), "layout v1");
   std::filesystem::remove(device.host(kLayout));
   std::filesystem::create_directory(device.host(kLayout));
-  EXPECT_FALSE(compareWithLiveFiles(store->fileManager(), "Home.vlmr")[0].status.ok());
+  EXPECT_FALSE(compareWithLiveFiles(NSFileManager(*fileSystem), "Home.vlmr")[0].status.ok());
 }
 
 TEST_F(InspectionTest, DetailsListTheHeldCopiesWithSizes) {
   device.write(inRoot("Stack.vlmr/com.quillfen.stack.entries.plist"), "12345");
-  const BackupDetails details = describeBackup(store->fileManager(), "Stack.vlmr");
+  const BackupDetails details = describeBackup(NSFileManager(*fileSystem), "Stack.vlmr");
   EXPECT_TRUE(details.status.ok());
   ASSERT_EQ(details.copies.size(), 1u);
   EXPECT_EQ(details.copies[0].file, &kStackFile);
   EXPECT_EQ(details.copies[0].size, 5u);
-  EXPECT_TRUE(describeBackup(store->fileManager(), "Gone.vlmr").status.isNotFound());
+  EXPECT_TRUE(describeBackup(NSFileManager(*fileSystem), "Gone.vlmr").status.isNotFound());
 }
 
 // The batch answers what one look at a time answers, for every kind of entry; a link inside
@@ -63,10 +63,10 @@ TEST_F(InspectionTest, ManyAtOnceAreDescribedAsOneAtATime) {
   std::filesystem::create_symlink("Both.vlmr", device.host(inRoot("Inner.vlmr")));
   const std::vector<std::string> entries = {"Both.vlmr", "Stack.vlmr", "Empty.vlmr", "Plain.vlmr",
                                             "Out.vlmr",  "Gone.vlmr",  "Inner.vlmr"};
-  const auto many = describeBackups(store->fileManager(), entries);
+  const auto many = describeBackups(NSFileManager(*fileSystem), entries);
   ASSERT_EQ(many.size(), entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
-    const BackupDetails one = describeBackup(store->fileManager(), entries[i]);
+    const BackupDetails one = describeBackup(NSFileManager(*fileSystem), entries[i]);
     EXPECT_EQ(many[i].entry, entries[i]);
     EXPECT_EQ(many[i].status.code(), one.status.code()) << entries[i];
     EXPECT_EQ(many[i].modificationTime, one.modificationTime) << entries[i];
@@ -109,7 +109,7 @@ TEST_F(InspectionTest, ATimePast2262IsKeptWhole) {
   const std::int64_t seconds = 10'000'000'000;  // the year 2286
   const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, device.host(inRoot("Far.vlmr")).c_str(), times, 0), 0);
-  const BackupDetails details = describeBackup(store->fileManager(), "Far.vlmr");
+  const BackupDetails details = describeBackup(NSFileManager(*fileSystem), "Far.vlmr");
   EXPECT_EQ(details.modificationTime.seconds, seconds);
   EXPECT_EQ(localTimeText(details.modificationTime), "2286-11-20 17:46:40");
 }

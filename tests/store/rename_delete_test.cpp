@@ -52,6 +52,24 @@ TEST_F(RenameDeleteTest, DeleteRemovesTheFolderWithItsCopiesOnly) {
   EXPECT_EQ(namesIn(testing::kRoot), (std::set<std::string>{"Play.vlmr"}));
 }
 
+TEST_F(RenameDeleteTest, TheStoresOwnNamesAreNeverTakenForBackups) {
+  // The lock is there only while a change holds it; asked for as a backup, it is refused
+  // for what it is, not for being absent.
+  device.write(inRoot(".restore-journal"), "journal");
+  device.write(inRoot(".work-0123456789abcdef"), "work");
+  const auto before = namesIn(testing::kRoot);
+  for (const char* own : {".lock", ".restore-journal", ".work-0123456789abcdef"}) {
+    EXPECT_TRUE(store->deleteBackup(own).isInvalidArgument()) << own;
+    EXPECT_TRUE(store->renameBackup(own, "X").isInvalidArgument()) << own;
+    EXPECT_TRUE(store->restoreBackup(own).status.isInvalidArgument()) << own;
+    EXPECT_TRUE(store->filesOfBackup(own).status().isInvalidArgument()) << own;
+  }
+  EXPECT_EQ(namesIn(testing::kRoot), before);
+  EXPECT_EQ(device.read(inRoot(".restore-journal")), "journal");
+  EXPECT_EQ(device.read(kLayout), "layout v1");
+  EXPECT_EQ(log.lines().front(), "Delete failed: delete \".lock\": not a backup");
+}
+
 TEST_F(RenameDeleteTest, DeleteOfALinkRemovesTheLinkNotItsTarget) {
   fs::create_symlink(device.host(inRoot("Play.vlmr")), device.host(inRoot("z.vlmr")));
   fs::create_symlink("/var/mobile/Library/Preferences", device.host(inRoot("p.vlmr")));

@@ -137,7 +137,8 @@ class WebServerTest : public ::testing::Test {
   RecordingCommandRunner restarts;
   BackupStore store{
       {.fileSystem = *device.fileSystem(), .clock = clock, .commandRunner = restarts}};
-  NSUserDefaults defaults = NSUserDefaults::standardUserDefaults(store.fileManager());
+  NSFileManager deviceFiles{*device.fileSystem()};
+  NSUserDefaults defaults = NSUserDefaults::standardUserDefaults(deviceFiles);
   LogBook log;
   ScreenChannel channel{[] { return nlohmann::json::object(); }};
   WebServer server;
