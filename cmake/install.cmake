@@ -8,7 +8,7 @@ include(GNUInstallDirs)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS velmora_ssh_module LIBRARY DESTINATION ${velmora_module_dir})
+install(TARGETS velmora_ssh_module velmora_usb_module LIBRARY DESTINATION ${velmora_module_dir})
 install(DIRECTORY resources/ DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora)
 # The manual page and the package's changelog are kept compressed, as man and Debian expect;
 # gzip -n leaves out the time, so that the same sources give the same bytes.

@@ -77,6 +77,15 @@ Status configure(ssh_session session, const SshConnectionOptions& options,
   } else if (ssh_options_set(session, SSH_OPTIONS_USER, kDefaultUser) != SSH_OK) {
     return Status::InvalidArgument(what, ssh_get_error(session));
   }
+  // Over a tunnel, the socket is the way in, and the address names the host key: neither a
+  // HostName nor a Port of the configuration may change them.
+  if (options.connectedSocket >= 0) {
+    const int port = address.port.value_or(22);
+    if (ssh_options_set(session, SSH_OPTIONS_HOST, address.host.c_str()) != SSH_OK ||
+        ssh_options_set(session, SSH_OPTIONS_PORT, &port) != SSH_OK) {
+      return Status::InvalidArgument(what, ssh_get_error(session));
+    }
+  }
   if (options.identityFile) {
     if (!exists(*options.identityFile)) {
       return Status::NotFound(what,
@@ -104,11 +113,34 @@ std::string nameOf(ssh_session session, const std::string& host) {
 
 }  // namespace
 
+std::string userSshFolder() {
+  return homeFolder() + "/.ssh";
+}
+
 StatusOr<std::shared_ptr<SshConnection>> SshConnection::open(const SshConnectionOptions& options) {
+  // The session owns a given socket from the moment it holds it; until then, this does.
+  int socket = options.connectedSocket;
+  const auto closeSocket = [&socket] {
+    if (socket >= 0) ::close(socket);
+    socket = -1;
+  };
   Session session(ssh_new());
-  if (!session) return Status::IOError("connect to " + options.address.host, "out of memory");
-  const std::string sshFolder = homeFolder() + "/.ssh";
-  if (Status status = configure(session.get(), options, sshFolder); !status.ok()) return status;
+  if (!session) {
+    closeSocket();
+    return Status::IOError("connect to " + options.address.host, "out of memory");
+  }
+  const std::string sshFolder = userSshFolder();
+  if (Status status = configure(session.get(), options, sshFolder); !status.ok()) {
+    closeSocket();
+    return status;
+  }
+  if (socket >= 0) {
+    if (ssh_options_set(session.get(), SSH_OPTIONS_FD, &socket) != SSH_OK) {
+      closeSocket();
+      return Status::IOError("connect to " + options.address.host, ssh_get_error(session.get()));
+    }
+    socket = -1;
+  }
   const std::string name = nameOf(session.get(), options.address.host);
 
   if (ssh_connect(session.get()) != SSH_OK) {
@@ -122,7 +154,7 @@ StatusOr<std::shared_ptr<SshConnection>> SshConnection::open(const SshConnection
   std::shared_ptr<SecretPrompt> prompt =
       options.prompt ? options.prompt : makeTerminalSecretPrompt();
   if (Status status = authenticate(session.get(), name, *prompt); !status.ok()) return status;
-  if (options.log) options.log("Connected to " + name);
+  if (options.log && options.announceConnection) options.log("Connected to " + name);
   const std::string fingerprint = velmora::hostKeyFingerprint(session.get());
   std::shared_ptr<SshConnection> connection(
       new SshConnection(session.release(), name, options.log));

@@ -16,6 +16,9 @@
 
 namespace velmora {
 
+// ~/.ssh of the session's home: $HOME when set, else the account's.
+std::string userSshFolder();
+
 struct SshConnectionOptions {
   SshAddress address;
   // Records an unknown host's key in known_hosts and goes on; a changed key is refused anyway.
@@ -26,6 +29,12 @@ struct SshConnectionOptions {
   std::optional<std::string> configFile = std::nullopt;
   std::shared_ptr<SecretPrompt> prompt = nullptr;
   DeviceLog log = nullptr;
+  // Whether "Connected to NAME" goes to the log; a cron job mails whatever a command says.
+  bool announceConnection = true;
+  // A socket already connected to the handset's SSH server (through a cable tunnel), which
+  // the session takes over and closes; the address's host and port then only name the host
+  // key. -1 connects to the address.
+  int connectedSocket = -1;
 };
 
 // One authenticated SSH session to a handset, shared by its SFTP channel and its command
