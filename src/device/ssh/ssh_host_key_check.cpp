@@ -1,5 +1,7 @@
 #include "device/ssh/ssh_host_key_check.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <memory>
 #include <string_view>
@@ -97,12 +99,15 @@ std::string hostKeyFingerprint(ssh_session session) {
 }
 
 std::vector<KnownHostKey> knownHostKeys(const std::string& host, const std::string& knownHosts) {
+  // libssh keeps and matches host names in lower case.
+  std::string name = host;
+  std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
   std::ifstream file(knownHosts);
   std::vector<KnownHostKey> keys;
   for (std::string line; std::getline(file, line);) {
     if (!markerOf(line).first.empty()) continue;
     ssh_knownhosts_entry* raw = nullptr;
-    if (ssh_known_hosts_parse_line(host.c_str(), line.c_str(), &raw) != SSH_OK) continue;
+    if (ssh_known_hosts_parse_line(name.c_str(), line.c_str(), &raw) != SSH_OK) continue;
     const Entry entry(raw);
     if (!entry || !entry->publickey) continue;
     keys.push_back({fingerprintOf(entry->publickey), entry->comment ? entry->comment : ""});
