@@ -5,7 +5,7 @@ list(TRANSFORM velmora_usb_sources PREPEND "${CMAKE_SOURCE_DIR}/src/device/usb/"
      OUTPUT_VARIABLE usb_sources)
 add_library(velmora_usb STATIC ${usb_sources})
 set_target_properties(velmora_usb PROPERTIES POSITION_INDEPENDENT_CODE ON)
-target_link_libraries(velmora_usb PUBLIC velmora_ssh PkgConfig::USBMUXD)
+target_link_libraries(velmora_usb PUBLIC velmora_ssh PkgConfig::USBMUXD PkgConfig::PLIST)
 
 add_library(velmora_usb_module MODULE src/device/usb/usb_module_entry.cpp)
 target_link_libraries(velmora_usb_module PRIVATE velmora_usb)

@@ -1,69 +1,98 @@
 #include "device/usb/usbmuxd_service.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <usbmuxd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
-#include <string_view>
+#include <string>
 
-#include "device/usb/usb_address.h"
+#include "device/usb/usbmuxd_messages.h"
 
 namespace velmora {
 
 namespace {
 
-struct DeviceListFree {
-  void operator()(usbmuxd_device_info_t* list) const { usbmuxd_device_list_free(&list); }
+// How long the service may take to answer; it answers at once when it runs at all.
+constexpr int kAnswerMilliseconds = 5000;
+
+class Socket final {
+ public:
+  explicit Socket(int fd) : fd_(fd) {}
+  ~Socket() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
 };
 
-// Whether anything listens at the service's socket; libusbmuxd's errors do not tell a
-// missing service from one that failed.
-bool serviceListening(const std::string& path) {
-  sockaddr_un address{};
-  if (path.size() >= sizeof address.sun_path) return false;
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (probe < 0) return true;
-  const bool listening =
-      ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
-      (errno != ENOENT && errno != ECONNREFUSED && errno != ENOTDIR && errno != ENOTSOCK);
-  ::close(probe);
-  return listening;
+bool sendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(sent));
+  }
+  return true;
+}
+
+// Appends `size` bytes to `into`, each within the answer's time; false when they do not come.
+bool receive(int fd, size_t size, std::string& into) {
+  char buffer[4096];
+  while (size > 0) {
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, kAnswerMilliseconds);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) return false;
+    const ssize_t got = ::recv(fd, buffer, std::min(size, sizeof buffer), 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    into.append(buffer, static_cast<size_t>(got));
+    size -= static_cast<size_t>(got);
+  }
+  return true;
 }
 
 }  // namespace
 
-std::vector<AttachedHandset> handsetsFromDeviceList(const usbmuxd_device_info_t* list, int count) {
-  std::vector<AttachedHandset> handsets;
-  for (int i = 0; list && i < count; ++i) {
-    const usbmuxd_device_info_t& record = list[i];
-    const std::string_view udid(record.udid, strnlen(record.udid, sizeof record.udid));
-    if (record.handle == 0 || !isWellFormedUdid(udid)) continue;
-    handsets.push_back({.udid = std::string(udid),
-                        .connection = record.conn_type == CONNECTION_TYPE_NETWORK
-                                          ? HandsetConnection::kNetwork
-                                          : HandsetConnection::kUsb,
-                        .handle = record.handle});
-  }
-  return handsets;
-}
-
 StatusOr<std::vector<AttachedHandset>> askAttachedHandsets() {
-  usbmuxd_device_info_t* raw = nullptr;
-  const int count = usbmuxd_get_device_list(&raw);
-  const std::unique_ptr<usbmuxd_device_info_t, DeviceListFree> list(raw);
   const std::string service = usbmuxdServiceName();
-  if (count >= 0) return handsetsFromDeviceList(list.get(), count);
-  if (!serviceListening(service)) {
-    return Status::NotFound("no usbmuxd service at " + service,
-                            "install and start usbmuxd, then plug the handset in");
+  const Status absent = Status::NotFound("no usbmuxd service at " + service,
+                                         "install and start usbmuxd, then plug the handset in");
+  sockaddr_un address{};
+  if (service.empty() || service.size() >= sizeof address.sun_path) return absent;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, service.c_str(), service.size() + 1);
+  const Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const std::string what = "ask usbmuxd at " + service + " for its handsets";
+  if (socket.get() < 0) return Status::IOError(what, std::strerror(errno));
+  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ECONNREFUSED || error == ENOTDIR || error == ENOTSOCK) {
+      return absent;
+    }
+    return Status::IOError(what, std::strerror(error));
   }
-  return Status::IOError("ask usbmuxd at " + service + " for its handsets",
-                         "it gave no answer it could read");
+  if (!sendAll(socket.get(), listDevicesRequest(1))) {
+    return Status::IOError(what, "the service closed the connection");
+  }
+  std::string reply;
+  if (!receive(socket.get(), kUsbmuxdHeaderSize, reply)) {
+    return Status::IOError(what, "the service gave no answer");
+  }
+  const std::optional<uint32_t> length = usbmuxdMessageLength(reply);
+  if (!length) return Status::IOError(what, "the answer's length is not one a reply can have");
+  if (!receive(socket.get(), *length - kUsbmuxdHeaderSize, reply)) {
+    return Status::IOError(what, "the answer was cut short");
+  }
+  return parseDeviceListReply(reply);
 }
 
 StatusOr<int> connectToHandset(const AttachedHandset& handset, int port) {

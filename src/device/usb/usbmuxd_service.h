@@ -1,8 +1,5 @@
 #pragma once
 
-#include <usbmuxd.h>
-
-#include <string>
 #include <vector>
 
 #include "device/status.h"
@@ -10,13 +7,11 @@
 
 namespace velmora {
 
-// The usbmuxd service, through libusbmuxd: which handsets it sees, and connections to them.
+// The usbmuxd service at usbmuxdServiceName(): which handsets it sees, and connections to
+// them through libusbmuxd.
 
-// The handsets of libusbmuxd's list of `count` records. A record without a handle or with a
-// UDID that is not well-formed is left out: it could be neither named nor reached safely.
-std::vector<AttachedHandset> handsetsFromDeviceList(const usbmuxd_device_info_t* list, int count);
-
-// The handsets the service sees now, or why it could not be asked.
+// The handsets the service sees now, or why it could not be asked: one line naming the
+// service when nothing listens there.
 StatusOr<std::vector<AttachedHandset>> askAttachedHandsets();
 
 // A socket joined to `port` of the handset, or why there is none.
