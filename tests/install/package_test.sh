@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build and looks inside: the binary, its SSH module, its
+# Builds the Debian package from the build and looks inside: the binary, its two modules, its
 # resources, the manual page, the copyright and the completions under /usr, and dependencies
 # that are all Debian packages; lintian finds nothing to say. Then runs the binary unpacked
 # from it.
@@ -13,7 +13,8 @@ deb=$(echo "$scratch"/velmora_"$version"_*.deb)
 [[ -f $deb ]] || fail "no velmora_${version}_*.deb in $(ls "$scratch")"
 
 contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/velmora ./usr/lib/velmora/modules/velmora-ssh.so ./usr/share/velmora/Info.json \
+for file in ./usr/bin/velmora ./usr/lib/velmora/modules/velmora-ssh.so \
+  ./usr/lib/velmora/modules/velmora-usb.so ./usr/share/velmora/Info.json \
   ./usr/share/velmora/MainWindow.json ./usr/share/velmora/navbg.png \
   ./usr/share/velmora/backupicon.png ./usr/share/velmora/rowbg.jpg \
   ./usr/share/velmora/rowselectionbg.jpg ./usr/share/velmora/en.lproj/Localizable.strings \
@@ -29,6 +30,7 @@ expect_has "the package's control" "$info" " Version: $version"
 depends=$(dpkg-deb -f "$deb" Depends)
 expect_has "Depends" "$depends" "libc6"
 expect_has "Depends" "$depends" "libssh-4"
+expect_has "Depends" "$depends" "libusbmuxd6"
 # Every dependency a package that Debian knows: "name (>= version)" items, alternatives by "|".
 for item in $(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/ //g'); do
   dpkg-query -W -f='${Status}' "$item" 2>/dev/null | grep -q 'install ok installed' ||
@@ -46,4 +48,5 @@ expect_eq "--version" "$(cd / && "$scratch/unpacked/usr/bin/velmora" --version)"
 make_device "$scratch/device"
 run_installed "$scratch/unpacked/usr/bin/velmora" "$scratch/device"
 reaches_ssh_module "$scratch/unpacked/usr/bin/velmora"
+reaches_usb_module "$scratch/unpacked/usr/bin/velmora"
 echo "packaged $deb: Depends: $depends"
