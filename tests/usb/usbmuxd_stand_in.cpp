@@ -109,7 +109,7 @@ uint64_t numberItem(plist_t dict, const char* key) {
   return value;
 }
 
-// The "Attached" message of a handset, as Listen sends it and ListDevices lists it.
+// The "Attached" record of a handset, as ListDevices lists it.
 plist_t attachedMessage(const MadeUpHandset& handset) {
   plist_t properties = plist_new_dict();
   plist_dict_set_item(properties, "DeviceID", plist_new_uint(handset.id));
@@ -235,12 +235,6 @@ void UsbmuxdStandIn::serve(int client) {
       }
       plist_dict_set_item(reply.get(), "DeviceList", list);
       if (!sendPlist(client, tag, reply.get())) return;
-    } else if (type == "Listen") {
-      if (!sendResult(client, tag, kOk)) return;
-      for (const MadeUpHandset& handset : handsets) {
-        const Plist attached(attachedMessage(handset));
-        if (!sendPlist(client, 0, attached.get())) return;
-      }
     } else if (type == "Connect") {
       const uint64_t id = numberItem(message.get(), "DeviceID");
       const auto port = ntohs(static_cast<uint16_t>(numberItem(message.get(), "PortNumber")));

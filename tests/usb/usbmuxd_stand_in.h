@@ -18,9 +18,10 @@ struct MadeUpHandset {
 };
 
 // A usbmuxd of the tests' own on a Unix socket, speaking the service's property-list
-// protocol: ListDevices and Listen report the handsets it is given, and a Connect to port 22
+// protocol: ListDevices reports the handsets it is given, and a Connect to port 22
 // of one of them is joined to 127.0.0.1:`sshPort` (the tests' sshd), byte for byte both ways.
-// Every other port is refused, an unknown handset is a bad device. libusbmuxd finds it
+// Every other port is refused, an unknown handset is a bad device, any other request (Listen,
+// which velmora never sends) a bad command. velmora and libusbmuxd find it
 // through USBMUXD_SOCKET_ADDRESS, which it sets while it lives. Its threads are its own; the
 // test's thread may call any member.
 class UsbmuxdStandIn final {
