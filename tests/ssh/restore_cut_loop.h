@@ -85,8 +85,8 @@ class CuttingFileSystem final : public FileSystemWrapper {
 // Restores the backup "Saved" of the handset under `deviceRoot` once for every call it makes,
 // the connection cut before call 1, 2, ... until a restore runs through uncut. After each:
 // the live pair is the old one or the new one (changed only when the rollback could not run,
-// and the result says it may have happened), a failure names the lost connection of `deviceName`, and the next
-// run mends what the cut one left. Returns how many restores were cut.
+// and the result says it may have happened), a failure names the lost connection of `deviceName`,
+// and the next run mends what the cut one left. Returns how many restores were cut.
 inline int restoreWithTheConnectionCutAtEachCall(
     const std::filesystem::path& deviceRoot, const std::string& deviceName,
     const std::function<StatusOr<SshDevice>()>& connect, const std::function<void()>& cut) {
