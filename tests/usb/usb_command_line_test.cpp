@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "usb/usb_fixture.h"
 
@@ -167,6 +168,29 @@ TEST_F(UsbTest, DevicesListsWhatUsbmuxdSeesAndWhatIsKnownOfIt) {
   EXPECT_EQ(run.err,
             "velmora: no usbmuxd service at /nonexistent: install and start usbmuxd, then plug "
             "the handset in\n");
+}
+
+size_t openDescriptors() {
+  const std::filesystem::directory_iterator all("/proc/self/fd");
+  return static_cast<size_t>(std::distance(all, std::filesystem::directory_iterator()));
+}
+
+// libssh never closes a socket it is given: a session over the tunnel that ends, made or
+// refused, must close it, or each one leaves its tunnel open on both sides.
+TEST_F(UsbTest, EachSessionClosesItsTunnel) {
+  ASSERT_TRUE(connect().ok());
+  const size_t before = openDescriptors();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(connect().ok());
+  std::filesystem::remove(server.knownHosts());
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(connect().ok());
+  // The stand-in's side closes once it sees the end.
+  size_t after = openDescriptors();
+  for (int wait = 0; wait < 100 && after != before; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    after = openDescriptors();
+  }
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(usbmuxd.joined(), 7);
 }
 
 // The backups of the handset, without the lock's own files.

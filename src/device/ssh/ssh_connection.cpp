@@ -40,6 +40,22 @@ struct SessionFree {
 };
 using Session = std::unique_ptr<std::remove_pointer_t<ssh_session>, SessionFree>;
 
+// A socket handed to the session, which libssh reads and writes but never closes.
+class GivenSocket final {
+ public:
+  explicit GivenSocket(int fd) : fd_(fd) {}
+  ~GivenSocket() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  GivenSocket(const GivenSocket&) = delete;
+  GivenSocket& operator=(const GivenSocket&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
 Status configure(ssh_session session, const SshConnectionOptions& options,
                  const std::string& sshFolder) {
   const SshAddress& address = options.address;
@@ -118,28 +134,17 @@ std::string userSshFolder() {
 }
 
 StatusOr<std::shared_ptr<SshConnection>> SshConnection::open(const SshConnectionOptions& options) {
-  // The session owns a given socket from the moment it holds it; until then, this does.
-  int socket = options.connectedSocket;
-  const auto closeSocket = [&socket] {
-    if (socket >= 0) ::close(socket);
-    socket = -1;
-  };
+  // Made before the session, so that it is closed after the session that used it is gone.
+  GivenSocket socket(options.connectedSocket);
   Session session(ssh_new());
-  if (!session) {
-    closeSocket();
-    return Status::IOError("connect to " + options.address.host, "out of memory");
-  }
+  if (!session) return Status::IOError("connect to " + options.address.host, "out of memory");
   const std::string sshFolder = userSshFolder();
-  if (Status status = configure(session.get(), options, sshFolder); !status.ok()) {
-    closeSocket();
-    return status;
-  }
-  if (socket >= 0) {
-    if (ssh_options_set(session.get(), SSH_OPTIONS_FD, &socket) != SSH_OK) {
-      closeSocket();
+  if (Status status = configure(session.get(), options, sshFolder); !status.ok()) return status;
+  if (socket.get() >= 0) {
+    int fd = socket.get();
+    if (ssh_options_set(session.get(), SSH_OPTIONS_FD, &fd) != SSH_OK) {
       return Status::IOError("connect to " + options.address.host, ssh_get_error(session.get()));
     }
-    socket = -1;
   }
   const std::string name = nameOf(session.get(), options.address.host);
 
@@ -157,13 +162,14 @@ StatusOr<std::shared_ptr<SshConnection>> SshConnection::open(const SshConnection
   if (options.log && options.announceConnection) options.log("Connected to " + name);
   const std::string fingerprint = velmora::hostKeyFingerprint(session.get());
   std::shared_ptr<SshConnection> connection(
-      new SshConnection(session.release(), name, options.log));
+      new SshConnection(session.release(), socket.release(), name, options.log));
   connection->hostKeyFingerprint_ = fingerprint;
   return connection;
 }
 
 SshConnection::~SshConnection() {
   SessionFree()(session_);
+  if (socket_ >= 0) ::close(socket_);
 }
 
 void SshConnection::markLost(const std::string& reason) {

@@ -32,8 +32,8 @@ struct SshConnectionOptions {
   // Whether "Connected to NAME" goes to the log; a cron job mails whatever a command says.
   bool announceConnection = true;
   // A socket already connected to the handset's SSH server (through a cable tunnel), which
-  // the session takes over and closes; the address's host and port then only name the host
-  // key. -1 connects to the address.
+  // the connection takes over and closes, made or not; the address's host and port then only
+  // name the host key. -1 connects to the address.
   int connectedSocket = -1;
 };
 
@@ -66,10 +66,12 @@ class SshConnection final {
   std::string lastError() const;
 
  private:
-  SshConnection(ssh_session session, std::string name, DeviceLog log)
-      : session_(session), name_(std::move(name)), log_(std::move(log)) {}
+  SshConnection(ssh_session session, int socket, std::string name, DeviceLog log)
+      : session_(session), socket_(socket), name_(std::move(name)), log_(std::move(log)) {}
 
   ssh_session session_;
+  // The tunnel's socket the session runs over, closed after it; -1 when libssh connected.
+  int socket_;
   std::string name_;
   std::string hostKeyFingerprint_;
   DeviceLog log_;
