@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include "usb/usb_fixture.h"
@@ -85,6 +86,18 @@ TEST_F(UsbTest, TheHostKeyIsKeptUnderTheHandsetsUdid) {
   EXPECT_THAT(knownHosts, HasSubstr("usb-" + lowerCase(kSecondHandset.udid) + " "));
   EXPECT_THAT(knownHosts, Not(HasSubstr("127.0.0.1")));
   EXPECT_EQ(velmora({"--device", address(kSecondHandset.udid), "list"}).status, 0);
+
+  // Another key under the first handset's name: a changed key, refused whatever is asked.
+  std::istringstream otherKey(readHost(server.clientKey().string() + ".pub"));
+  std::string type;
+  std::string base64;
+  otherKey >> type >> base64;
+  std::ofstream(server.knownHosts(), std::ios::trunc)
+      << "usb-" << kFirstHandset.udid << " " << type << " " << base64 << "\n";
+  run = velmora({"--device", address(), "--accept-new-host-key", "list"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("the host key has changed"));
+  EXPECT_THAT(run.err, HasSubstr("the handset offered " + server.hostKeyFingerprint()));
 }
 
 TEST_F(UsbTest, RefusesAHandsetItCannotTellOrReach) {
