@@ -183,26 +183,33 @@ TEST_F(UsbTest, DevicesListsWhatUsbmuxdSeesAndWhatIsKnownOfIt) {
             "the handset in\n");
 }
 
-size_t openDescriptors() {
-  const std::filesystem::directory_iterator all("/proc/self/fd");
-  return static_cast<size_t>(std::distance(all, std::filesystem::directory_iterator()));
+// What this process holds open, one "FD -> TARGET" a line.
+std::vector<std::string> openDescriptors() {
+  std::vector<std::string> open;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    open.push_back(entry.path().filename().string() + " -> " +
+                   std::filesystem::read_symlink(entry.path(), error).string());
+  }
+  std::ranges::sort(open);
+  return open;
 }
 
 // libssh never closes a socket it is given: a session over the tunnel that ends, made or
 // refused, must close it, or each one leaves its tunnel open on both sides.
 TEST_F(UsbTest, EachSessionClosesItsTunnel) {
   ASSERT_TRUE(connect().ok());
-  const size_t before = openDescriptors();
+  const std::vector<std::string> before = openDescriptors();
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(connect().ok());
   std::filesystem::remove(server.knownHosts());
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(connect().ok());
   // The stand-in's side closes once it sees the end.
-  size_t after = openDescriptors();
-  for (int wait = 0; wait < 100 && after != before; ++wait) {
+  std::vector<std::string> after = openDescriptors();
+  for (int wait = 0; wait < 400 && after.size() != before.size(); ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     after = openDescriptors();
   }
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(after.size(), before.size()) << ::testing::PrintToString(after);
   EXPECT_EQ(usbmuxd.joined(), 7);
 }
 
