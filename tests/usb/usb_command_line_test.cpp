@@ -195,21 +195,29 @@ std::vector<std::string> openDescriptors() {
   return open;
 }
 
+// What is open once the stand-in has closed what it saw end: the same for half a second.
+std::vector<std::string> settledDescriptors() {
+  std::vector<std::string> open = openDescriptors();
+  for (int same = 0, wait = 0; same < 10 && wait < 400; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<std::string> now = openDescriptors();
+    same = now.size() == open.size() ? same + 1 : 0;
+    open = std::move(now);
+  }
+  return open;
+}
+
 // libssh never closes a socket it is given: a session over the tunnel that ends, made or
 // refused, must close it, or each one leaves its tunnel open on both sides.
 TEST_F(UsbTest, EachSessionClosesItsTunnel) {
   ASSERT_TRUE(connect().ok());
-  const std::vector<std::string> before = openDescriptors();
+  const std::vector<std::string> before = settledDescriptors();
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(connect().ok());
   std::filesystem::remove(server.knownHosts());
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(connect().ok());
-  // The stand-in's side closes once it sees the end.
-  std::vector<std::string> after = openDescriptors();
-  for (int wait = 0; wait < 400 && after.size() != before.size(); ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    after = openDescriptors();
-  }
-  EXPECT_EQ(after.size(), before.size()) << ::testing::PrintToString(after);
+  const std::vector<std::string> after = settledDescriptors();
+  EXPECT_EQ(after.size(), before.size()) << ::testing::PrintToString(before) << "\n"
+                                         << ::testing::PrintToString(after);
   EXPECT_EQ(usbmuxd.joined(), 7);
 }
 
