@@ -231,7 +231,8 @@ std::vector<std::string> backupsOn(const std::filesystem::path& folder) {
 }
 
 // The lock is the SSH session's: a run on the cable holding it keeps a run over ssh:// to the
-// same handset out until it lets go, and dies with its session when the cable is pulled.
+// same handset, and a local run on its files, out until it lets go, and dies with its session
+// when the cable is pulled.
 TEST_F(UsbTest, ALockHeldOverTheCableKeepsAnotherRunOut) {
   server.trustHostKey();
   StatusOr<SshDevice> device = connect();
@@ -245,6 +246,8 @@ TEST_F(UsbTest, ALockHeldOverTheCableKeepsAnotherRunOut) {
   };
   ProcessResult run = backupOverSsh("Kept out");
   EXPECT_EQ(run.status, 1) << run.out;
+  run = velmora({"--root", server.deviceRoot().string(), "backup", "--name", "Local"});
+  EXPECT_EQ(run.status, 1) << "a local run on the same files is kept out too: " << run.out;
   EXPECT_THAT(backupsOn(host(kBackups)), ::testing::IsEmpty());
   held->reset();
   run = backupOverSsh("After release");
