@@ -33,7 +33,7 @@ function(velmora_tests name)
     VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELMORA_VERSION="${PROJECT_VERSION}"
     VELMORA_BINARY="$<TARGET_FILE:velmora>")
-  if(name STREQUAL "cli" OR name STREQUAL "web" OR name STREQUAL "ssh")
+  if(name STREQUAL "cli" OR name STREQUAL "web" OR name STREQUAL "ssh" OR name STREQUAL "usb")
     add_dependencies(${name}_tests velmora)
   endif()
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

@@ -21,10 +21,13 @@ set_target_properties(velmora PROPERTIES ENABLE_EXPORTS ON)
 target_sources(velmora PRIVATE $<TARGET_OBJECTS:velmora_device>)
 add_dependencies(velmora velmora_ssh_module)
 
-# The binary looks beside itself (the build tree), then where the module is installed,
-# relative to its own folder so that an installed tree may be moved.
-file(RELATIVE_PATH ssh_module_folder "${CMAKE_INSTALL_FULL_BINDIR}"
-     "${CMAKE_INSTALL_FULL_LIBDIR}/velmora")
+# The binary looks beside itself (the build tree), then where the modules are installed,
+# relative to its own folder so that an installed tree may be moved. They sit a level below
+# lib/velmora: a shared object right under lib/NAME is taken by the Debian packager for a
+# library of the linker's, and given ldconfig calls that a plugin has no use for.
+set(velmora_module_dir "${CMAKE_INSTALL_LIBDIR}/velmora/modules")
+file(RELATIVE_PATH module_folder "${CMAKE_INSTALL_FULL_BINDIR}"
+     "${CMAKE_INSTALL_PREFIX}/${velmora_module_dir}")
 target_compile_definitions(velmora_cli PRIVATE
   VELMORA_SSH_MODULE_NAME="velmora-ssh.so"
-  VELMORA_SSH_MODULE_FOLDER="${ssh_module_folder}")
+  VELMORA_MODULE_FOLDER="${module_folder}")

@@ -43,10 +43,10 @@ _velmora_handsets() {
 _velmora() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="list show backup restore undo rename delete diff verify prune pull push archive"
+  local commands="list show backup restore undo rename delete diff verify prune pull push archive devices"
   local everywhere="--root --demo --reset --device --accept-new-host-key --identity --ssh-config
-    --archive --archived --restart-command --restart-timeout --settle-seconds --bundle --help
-    --version"
+    --archive --archived --restart-command --restart-timeout --settle-seconds --bundle --verbose
+    --help --version"
   COMPREPLY=()
 
   case $prev in
@@ -106,7 +106,7 @@ _velmora() {
       "") options="$everywhere --script --listen --open" ;;
       list) options="$everywhere --long --json --sort" ;;
       backup) options="$everywhere --kind --name" ;;
-      show | diff) options="$everywhere --json" ;;
+      show | diff | devices) options="$everywhere --json" ;;
       restore) options="$everywhere --no-restart --force" ;;
       prune | archive) options="$everywhere --keep --dry-run" ;;
       push) options="$everywhere --all --as" ;;

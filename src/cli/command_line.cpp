@@ -15,18 +15,20 @@
 #include "cli/command_line_bundle.h"
 #include "cli/command_line_options.h"
 #include "cli/demo_device.h"
+#include "cli/devices_command.h"
 #include "cli/live_files_panel.h"
+#include "cli/module_paths.h"
 #include "cli/preview_panel.h"
 #include "cli/screen_panel.h"
 #include "cli/script_runner.h"
 #include "cli/simulated_home_screen.h"
 #include "cli/simulated_restart.h"
-#include "cli/ssh_module_path.h"
 #include "cli/subcommands.h"
 #include "device/device.h"
+#include "device/device_address.h"
 #include "device/replaceable_session.h"
-#include "device/ssh/ssh_address.h"
 #include "device/ssh/ssh_device_module.h"
+#include "device/usb/usb_device_module.h"
 #include "platform/clock.h"
 #include "platform/ns_log.h"
 #include "platform/ns_string.h"
@@ -96,42 +98,48 @@ struct OpenedDevice {
   std::function<StatusOr<SshDevice>()> reopen;
 };
 
-// A handset over SSH: connected, trusted and logged in, secrets asked on the terminal; the
-// same at start and on every reconnection.
-StatusOr<SshDevice> connectSshDevice(const CommandLineOptions& options,
-                                     const std::string& address) {
-  return makeSshDeviceWithModule(sshModulePath(), {.address = address,
-                                                   .acceptNewHostKey = options.acceptNewHostKey,
-                                                   .identityFile = options.identity,
-                                                   .configFile = options.sshConfig,
-                                                   .log = NSLog});
+// The handset address given or in the environment, unless a root here is named.
+std::optional<std::string> deviceAddress(const CommandLineOptions& options) {
+  if (options.root || options.demo) return std::nullopt;
+  return options.device ? options.device : environment("VELMORA_DEVICE");
 }
 
-// Opened before anything is shown. A malformed address is refused before the SSH module
-// loads.
-std::optional<OpenedDevice> openSshDevice(const CommandLineOptions& options,
-                                          const std::string& address) {
-  const StatusOr<SshAddress> parsed = parseSshAddress(address);
-  if (!parsed.ok()) {
-    std::cerr << "velmora: " << terminalText(parsed.status().message()) << '\n';
-    return std::nullopt;
-  }
-  StatusOr<SshDevice> device = connectSshDevice(options, address);
+// A handset over SSH, or on the cable with the SSH session over usbmuxd's tunnel: connected,
+// trusted and logged in, secrets asked on the terminal; the same at start and on every
+// reconnection. "Connected to" is for the page's log or --verbose: a cron job mails whatever
+// a command says.
+StatusOr<SshDevice> connectRemoteDevice(const CommandLineOptions& options,
+                                        const std::string& address, DeviceAddressKind kind) {
+  const bool page = options.command == Subcommand::kNone && !options.script;
+  const SshDeviceOptions deviceOptions{.address = address,
+                                       .acceptNewHostKey = options.acceptNewHostKey,
+                                       .identityFile = options.identity,
+                                       .configFile = options.sshConfig,
+                                       .log = NSLog,
+                                       .announceConnection = page || options.verbose};
+  return kind == DeviceAddressKind::kUsb ? makeUsbDeviceWithModule(usbModulePath(), deviceOptions)
+                                         : makeSshDeviceWithModule(sshModulePath(), deviceOptions);
+}
+
+// Opened before anything is shown; the address has been checked.
+std::optional<OpenedDevice> openRemoteDevice(const CommandLineOptions& options,
+                                             const std::string& address,
+                                             const DeviceAddress& parsed) {
+  StatusOr<SshDevice> device = connectRemoteDevice(options, address, parsed.kind);
   if (!device.ok()) {
     std::cerr << "velmora: " << terminalText(device.status().message()) << '\n';
     return std::nullopt;
   }
   return OpenedDevice{std::move(device->device), "", std::move(device->connectionLost),
-                      parsed->root == "/",
-                      [&options, address] { return connectSshDevice(options, address); }};
+                      parsed.root == "/", [&options, address, kind = parsed.kind] {
+                        return connectRemoteDevice(options, address, kind);
+                      }};
 }
 
 // The device the options name; none after a message when it cannot be used.
 std::optional<OpenedDevice> openDevice(const CommandLineOptions& options) {
-  if (!options.root && !options.demo) {
-    if (auto address = options.device ? options.device : environment("VELMORA_DEVICE")) {
-      return openSshDevice(options, *address);
-    }
+  if (const auto address = deviceAddress(options)) {
+    return openRemoteDevice(options, *address, *checkDeviceAddress(*address));
   }
   if (options.acceptNewHostKey || options.identity || options.sshConfig) {
     std::cerr << "velmora: --accept-new-host-key, --identity and --ssh-config need --device\n";
@@ -313,6 +321,15 @@ int runCommandLine(int argc, char** argv) {
   if (options.version) {
     std::cout << versionText();
     return finishOutput(0);
+  }
+  if (options.command == Subcommand::kDevices) {
+    return finishOutput(runDevices(options, usbModulePath(), std::cout, std::cerr));
+  }
+  // A mistyped address is the command line's fault, told before any module loads.
+  if (const auto address = deviceAddress(options)) {
+    if (const StatusOr<DeviceAddress> parsed = checkDeviceAddress(*address); !parsed.ok()) {
+      return usageError(parsed.status().message());
+    }
   }
   WebOptions web;
   if (options.listen) {

@@ -87,6 +87,11 @@ const std::vector<OptionInfo>& knownOptions() {
        Scope::kEverywhere,
        {},
        [](O& o, const std::string&) { o.version = true; }},
+      {"verbose",
+       false,
+       Scope::kEverywhere,
+       {},
+       [](O& o, const std::string&) { o.verbose = true; }},
       {"script", true, Scope::kScreenOnly, {}, [](O& o, const std::string& v) { o.script = v; }},
       {"listen", true, Scope::kScreenOnly, {}, [](O& o, const std::string& v) { o.listen = v; }},
       {"open", false, Scope::kScreenOnly, {}, [](O& o, const std::string&) { o.open = true; }},
@@ -98,7 +103,7 @@ const std::vector<OptionInfo>& knownOptions() {
       {"json",
        false,
        Scope::kSubcommand,
-       {S::kList, S::kShow, S::kDiff},
+       {S::kList, S::kShow, S::kDiff, S::kDevices},
        [](O& o, const std::string&) { o.json = true; }},
       {"sort",
        true,
@@ -378,6 +383,9 @@ std::string usageText(Subcommand command) {
       "Options:\n"
       "  --root DIR             the device root; handset paths lie under it\n"
       "                         (default: $VELMORA_ROOT, else /)\n"
+      "  --device usb://[USER@][UDID][:PORT][/ROOT]\n"
+      "                         the handset on the cable, through usbmuxd (the only one\n"
+      "                         attached when UDID is left out), over SSH to its PORT\n"
       "  --device ssh://[USER@]HOST[:PORT][/ROOT]\n"
       "                         a handset over SSH, ROOT its device root (default:\n"
       "                         $VELMORA_DEVICE; USER root, PORT 22, ROOT /)\n"
@@ -406,6 +414,7 @@ std::string usageText(Subcommand command) {
       "  --listen HOST:PORT     where the web page listens (default: 127.0.0.1, a free port)\n"
       "  --open                 open the page's address in the desktop's browser\n"
       "  --script FILE|-        run a script instead of serving the page\n"
+      "  --verbose              also say on standard error which handset was reached\n"
       "  --help                 this text; velmora COMMAND --help tells about one command\n"
       "  --version              the version of velmora\n"
       "\n"

@@ -24,7 +24,8 @@ enum class Subcommand {
   kPrune,
   kPull,
   kPush,
-  kArchive
+  kArchive,
+  kDevices
 };
 
 // What `archive` does: the word after it.
@@ -56,6 +57,8 @@ struct CommandLineOptions {
   std::optional<std::string> bundle;
   bool help = false;
   bool version = false;
+  // Says more on standard error: the connection made to a handset.
+  bool verbose = false;
   // Without a subcommand.
   std::optional<std::string> script;
   std::optional<std::string> listen;

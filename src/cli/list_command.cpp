@@ -13,6 +13,9 @@ namespace velmora {
 
 namespace {
 
+// Every handset keeps its user's files here; a root without it is no handset's.
+constexpr const char* kHandsetFolders = "/var/mobile";
+
 // Backups described at a time: enough to answer from one handle, few enough that a long
 // listing of a hundred thousand stays small in memory.
 constexpr size_t kDescribedAtOnce = 4096;
@@ -113,6 +116,11 @@ class JsonArrayWriter final {
 int runList(const SubcommandContext& context) {
   BackupListing listing = context.store.listBackups();
   if (!listing.status.ok()) return context.refuse(std::nullopt, listing.status.message());
+  // An empty list from a root that is no handset's is most likely a mistyped --root.
+  if (listing.entries.empty() && !context.files.fileExistsAtPath(kHandsetFolders)) {
+    context.warn(std::nullopt, std::string("the device root holds no handset folders (no ") +
+                                   kHandsetFolders + ")");
+  }
   const std::vector<std::string> entries =
       sortedEntries(context.files, std::move(listing.entries), context.options.listOrder);
   std::optional<JsonArrayWriter> json;

@@ -74,6 +74,12 @@ constexpr SubcommandInfo kSubcommands[] = {
      "  against its manifest and exits 1 naming each damaged or missing one; prune deletes all\n"
      "  but the newest N safety backups of each handset named (all when none is).",
      false, nullptr},
+    // Needs no device, only usbmuxd; the command line runs it.
+    {Subcommand::kDevices, "devices", 0, "devices [--json]",
+     "Lists the handsets usbmuxd sees on the cable or the network: the UDID, the connection,\n"
+     "  and for one whose host key is known, its fingerprint and label (the comment of its\n"
+     "  known_hosts line); --json prints them as JSON.",
+     false, nullptr},
 };
 
 }  // namespace

@@ -80,5 +80,53 @@ TEST_F(ManualPageTest, TheCompletionsOfferTheTablesCommandsAndTheHelpsOptions) {
   }
 }
 
+// The page as man shows it, one very long line a paragraph.
+std::string renderedPage(const std::filesystem::path& scratch) {
+  const std::string page =
+      (std::filesystem::path(VELMORA_SOURCE_DIR) / "man/velmora.1.in").string();
+  const testing::ProcessResult shown = testing::runProgram(
+      "/usr/bin/man", {"-l", "-P", "cat", page}, scratch, {{"MANWIDTH", "1000"}});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  return shown.out;
+}
+
+// The lines of `text` that begin with `prefix` once their indentation is taken off.
+std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    line.erase(0, line.find_first_not_of(' '));
+    while (line.ends_with(' ')) line.pop_back();
+    if (line.starts_with(prefix)) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(ManualPageTest, ShowsTheSynopsisHintAndAddressTheProgramUses) {
+  const std::string page = renderedPage(scratch());
+  ASSERT_FALSE(page.empty());
+  // The first three forms of the help's usage, word for word, in the same order.
+  std::vector<std::string> usage = linesStarting(cli({"--help"}).out, "velmora [");
+  std::vector<std::string> synopsis = linesStarting(page, "velmora [");
+  usage.resize(std::min<size_t>(usage.size(), 3));
+  EXPECT_EQ(usage.size(), 3u);
+  EXPECT_EQ(std::vector(synopsis.begin(), synopsis.begin() + std::min<size_t>(synopsis.size(), 3)),
+            usage);
+
+  // The hint a usage error ends with, ended once.
+  const std::string hint = linesStarting(cli({"--no-such-option"}).err, "Try ").at(0);
+  const size_t at = page.find(hint);
+  ASSERT_NE(at, std::string::npos) << hint;
+  EXPECT_NE(page.substr(at + hint.size(), 1), ".");
+
+  // The start-up address as the README gives it: the token in the fragment.
+  const std::string readme = testing::TemporaryDeviceRoot::readHost(
+      std::filesystem::path(VELMORA_SOURCE_DIR) / "README.md");
+  const std::string address = "Velmora is running at http://127.0.0.1:PORT/#token=TOKEN";
+  EXPECT_NE(readme.find(address), std::string::npos);
+  EXPECT_NE(page.find(address), std::string::npos);
+  EXPECT_EQ(page.find("?token="), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velmora

@@ -178,6 +178,25 @@ TEST_F(SubcommandTest, TheRootComesFromTheOptionOrElseTheEnvironment) {
       << elsewhere.err;
 }
 
+// A mistyped --root lists nothing; it is said so, and an empty handset's list says nothing.
+TEST_F(SubcommandTest, ListSaysWhenTheRootHoldsNoHandsetFolders) {
+  const fs::path notAHandset = scratch() / "not-a-handset";
+  fs::create_directories(notAHandset / "var");
+  for (const bool json : {false, true}) {
+    std::vector<std::string> words = {"--root", notAHandset.string(), "list"};
+    if (json) words.push_back("--json");
+    const auto run = testing::runVelmora(words, scratch());
+    EXPECT_EQ(run.status, 0) << json;
+    EXPECT_EQ(run.out, json ? "[]\n" : "");
+    EXPECT_EQ(run.err,
+              "velmora: list: the device root holds no handset folders (no /var/mobile)\n");
+  }
+  const auto empty = cli({"list"});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.err, "");
+}
+
 TEST_F(SubcommandTest, HelpPrintsTheUsage) {
   const auto whole = cli({"--help"});
   EXPECT_EQ(whole.status, 0);

@@ -30,7 +30,7 @@ TEST_F(UsageErrorTest, SayWhatIsWrongInOneLinePointToHelpAndExitTwo) {
       {{"list", "--sort"}, "--sort needs a value"},
       {{"backup", "--sort", "name"}, "--sort is an option of list only"},
       {{"list", "--name", "x"}, "--name is an option of backup only"},
-      {{"backup", "--json"}, "--json is an option of list, show and diff only"},
+      {{"backup", "--json"}, "--json is an option of list, show, diff and devices only"},
       {{"list", "--force"}, "--force is an option of restore only"},
       {{"show"}, "show takes one NAME"},
       {{"list", "--listen", "127.0.0.1:1"}, "--listen cannot be used with list"},
@@ -39,7 +39,7 @@ TEST_F(UsageErrorTest, SayWhatIsWrongInOneLinePointToHelpAndExitTwo) {
       {{"--listen", ":99999999999"}, "--listen port 99999999999 is out of range (0 to 65535)"},
       {{"--script", "-", "--open"}, "--script cannot be used with --listen or --open"},
       {{"frobnicate"}, "unknown command \"frobnicate\""},
-      {{"list", "--verbose"}, "unknown option --verbose"},
+      {{"list", "--quiet"}, "unknown option --quiet"},
       {{"list", "-v"}, "unknown option -v"},
       {{"list", "--long=yes"}, "--long takes no value"},
       {{"--demo", "list"}, "--root and --demo cannot be used together"},
@@ -61,6 +61,39 @@ TEST_F(UsageErrorTest, SayWhatIsWrongInOneLinePointToHelpAndExitTwo) {
   }
   EXPECT_EQ(tree(), before);
   EXPECT_FALSE(std::filesystem::exists(restartMark()));
+}
+
+// Told before any module loads or any handset is reached, from the option or the environment.
+TEST_F(UsageErrorTest, AMalformedDeviceAddressIsAUsageError) {
+  const std::string ssh = "is not of the form ssh://[USER@]HOST[:PORT][/ROOT]";
+  const std::string either = ssh + " or usb://[USER@][UDID][:PORT][/ROOT]";
+  const struct {
+    std::string address;
+    std::string why;
+  } cases[] = {
+      {"ssh:/host", either},
+      {"phone.local", either},
+      {"ssh://", "has no host"},
+      {"ssh://phone:0", "has a port outside 1 to 65535"},
+      {"usb://ab_cd", "has a UDID that is not 1 to 43 letters, digits and \"-\""},
+      {"usb://" + std::string(44, 'a'), "has a UDID that is not 1 to 43 letters, digits and \"-\""},
+      {"usb://@00008030", "has an empty user"},
+      {"usb://00008030:70000", "has a port outside 1 to 65535"},
+      {"usb:///var/../etc", "has \".\" or \"..\" in its root"},
+  };
+  for (const auto& test : cases) {
+    const std::string line =
+        "velmora: the device address \"" + test.address + "\": " + test.why + "\n";
+    for (const bool inEnvironment : {false, true}) {
+      const testing::ProcessResult run =
+          inEnvironment
+              ? testing::runVelmora({"list"}, scratch(), {{"VELMORA_DEVICE", test.address}})
+              : testing::runVelmora({"--device", test.address, "list"}, scratch());
+      EXPECT_EQ(run.status, 2) << test.address;
+      EXPECT_EQ(run.out, "") << test.address;
+      EXPECT_EQ(run.err, line + "Try 'velmora --help'.\n") << test.address;
+    }
+  }
 }
 
 TEST_F(UsageErrorTest, TheLargestCountIsTaken) {

@@ -23,7 +23,7 @@ make_device "$scratch/device"
 mkdir "$scratch/device/var/mobile/Library/Velmora/Before theme.vlmr"
 device=$scratch/device
 
-expect_eq "commands" "$(offered velmora '')" "$(lines list show backup restore undo rename delete diff verify prune pull push archive)"
+expect_eq "commands" "$(offered velmora '')" "$(lines list show backup restore undo rename delete diff verify prune pull push archive devices)"
 expect_eq "a command's start" "$(offered velmora --root "$device" re)" "$(lines restore rename)"
 expect_eq "--sort" "$(offered velmora list --sort '')" "$(lines time name disk)"
 expect_eq "--kind" "$(offered velmora backup --kind h)" "home-screen"
@@ -46,7 +46,7 @@ expect_eq "archived handsets" "$(offered velmora --archive "$scratch/archive" ar
 expect_eq "--archived" "$(offered velmora --archive "$scratch/archive" --archived r)" "root@phone"
 expect_eq "push's options" "$(offered velmora push --a)" "$(lines --accept-new-host-key --archive --archived --all --as)"
 
-all=$(for command in "" list show backup restore undo rename delete diff verify prune pull push archive; do
+all=$(for command in "" list show backup restore undo rename delete diff verify prune pull push archive devices; do
   offered velmora $command --
 done | sort -u)
 help=$(velmora --help | grep -o -- '--[a-z][a-z-]*' | sort -u)

@@ -49,3 +49,13 @@ reaches_ssh_module() {
     fail "a device where no one listens was reached"
   expect_has "the SSH module" "$err" "connect to root@127.0.0.1:1: "
 }
+
+# reaches_usb_module BINARY: devices gets as far as asking a usbmuxd that is not there, so the
+# binary found and loaded its USB module.
+reaches_usb_module() {
+  local err
+  err=$(cd / && USBMUXD_SOCKET_ADDRESS=UNIX:$scratch/no-usbmuxd "$1" devices 2>&1 >/dev/null) &&
+    fail "a usbmuxd that is not there was asked"
+  expect_eq "the USB module" "$err" \
+    "velmora: no usbmuxd service at $scratch/no-usbmuxd: install and start usbmuxd, then plug the handset in"
+}

@@ -17,7 +17,7 @@ make_device "$scratch/device"
 mkdir "$scratch/device/var/mobile/Library/Velmora/Before theme.vlmr"
 
 expect_eq "commands" "$(offered 'velmora ')" \
-  "$(lines archive backup delete diff list prune pull push rename restore show undo verify)"
+  "$(lines archive backup delete devices diff list prune pull push rename restore show undo verify)"
 expect_eq "--sort" "$(offered 'velmora list --sort ')" "$(lines disk name time)"
 expect_eq "--kind" "$(offered 'velmora backup --kind ')" "$(lines all home-screen stacks)"
 expect_eq "prune's options" "$(offered 'velmora prune --d')" "$(lines --demo --device --dry-run)"

@@ -35,6 +35,8 @@ TEST(SshModuleTest, ALocalRunLoadsNoSshCode) {
     EXPECT_THAT(run.err, Not(HasSubstr("velmora-ssh"))) << words.back();
     EXPECT_THAT(run.err, Not(HasSubstr("libssh"))) << words.back();
     EXPECT_THAT(run.err, Not(HasSubstr("libcrypto"))) << words.back();
+    EXPECT_THAT(run.err, Not(HasSubstr("usbmuxd"))) << words.back();
+    EXPECT_THAT(run.err, Not(HasSubstr("velmora-usb"))) << words.back();
   }
 }
 
@@ -51,6 +53,7 @@ TEST_F(SshModuleOverSshTest, AnSshRunLoadsTheModuleBesideTheBinaryAndLibsshWithI
   EXPECT_THAT(run.out, HasSubstr("Kept\n"));
   EXPECT_THAT(run.err, HasSubstr("calling init: " + kModuleBesideBinary.string() + "\n"));
   EXPECT_THAT(run.err, HasSubstr("find library=libssh.so"));
+  EXPECT_THAT(run.err, Not(HasSubstr("usbmuxd"))) << "only a usb:// device loads libusbmuxd";
 }
 
 // The file of a loaded shared library that is not the SSH module (the maths library).
@@ -68,7 +71,7 @@ TEST(SshModuleTest, AModuleThatCannotBeLoadedIsOneLineNamingItsPathAndTheReason)
   fs::create_directories(tree / "bin");
   fs::copy_file(VELMORA_BINARY, tree / "bin" / "velmora");
   const fs::path beside = tree / "bin" / "velmora-ssh.so";
-  const fs::path installed = tree / "lib" / "velmora" / "velmora-ssh.so";
+  const fs::path installed = tree / "lib" / "velmora" / "modules" / "velmora-ssh.so";
 
   const std::string otherLibrary = someOtherLibrary();
   ASSERT_FALSE(otherLibrary.empty());

@@ -178,8 +178,17 @@ std::string SshServer::hostKeyFingerprint() const {
 }
 
 void SshServer::trustHostKey() const {
+  trustHostKey("[127.0.0.1]:" + std::to_string(port_));
+}
+
+void SshServer::trustHostKey(const std::string& name, const std::string& comment) const {
+  // The public key file is "TYPE BASE64 COMMENT"; the line keeps the first two.
+  std::istringstream key(readFile(serverFolder_ / "host_key.pub"));
+  std::string type;
+  std::string base64;
+  key >> type >> base64;
   std::ofstream(knownHosts(), std::ios::app)
-      << "[127.0.0.1]:" << port_ << " " << readFile(serverFolder_ / "host_key.pub");
+      << name << " " << type << " " << base64 << (comment.empty() ? "" : " " + comment) << "\n";
 }
 
 void SshServer::replaceHostKey() {

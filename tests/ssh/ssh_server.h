@@ -40,8 +40,10 @@ class SshServer final {
 
   // "ssh-ed25519 SHA256:..." of the key the server offers now.
   std::string hostKeyFingerprint() const;
-  // Writes the server's present key into known_hosts.
+  // Writes the server's present key into known_hosts, under its address or under `name`
+  // (the name a tunnelled handset's key is kept under), with `comment` after it.
   void trustHostKey() const;
+  void trustHostKey(const std::string& name, const std::string& comment = "") const;
   // A new host key, and the server restarted with it.
   void replaceHostKey();
   // Authorizes a key made with `passphrase` under another name, and returns its path.

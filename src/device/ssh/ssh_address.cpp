@@ -1,49 +1,14 @@
 #include "device/ssh/ssh_address.h"
 
-#include <algorithm>
 #include <string_view>
+
+#include "device/address_parts.h"
 
 namespace velmora {
 
 namespace {
 
 constexpr std::string_view kScheme = "ssh://";
-
-bool hasControlCharacter(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7f;
-  });
-}
-
-std::optional<int> parsePort(std::string_view digits) {
-  if (digits.empty() || digits.size() > 5) return std::nullopt;
-  int port = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    port = port * 10 + (c - '0');
-  }
-  if (port < 1 || port > 65535) return std::nullopt;
-  return port;
-}
-
-// "/a//b/" -> "/a/b"; refuses "." and "..", which would make the root mean something else
-// than it says.
-std::optional<std::string> normalRoot(std::string_view path) {
-  std::string root;
-  size_t start = 0;
-  while (start < path.size()) {
-    const size_t end = std::min(path.find('/', start), path.size());
-    const std::string_view part = path.substr(start, end - start);
-    if (part == "." || part == "..") return std::nullopt;
-    if (!part.empty()) {
-      root += '/';
-      root += part;
-    }
-    start = end + 1;
-  }
-  return root.empty() ? "/" : root;
-}
 
 }  // namespace
 
@@ -60,7 +25,7 @@ StatusOr<SshAddress> parseSshAddress(const std::string& text) {
   const size_t slash = rest.find('/');
   std::string_view authority = rest.substr(0, slash);
   if (slash != std::string_view::npos) {
-    const std::optional<std::string> root = normalRoot(rest.substr(slash));
+    const std::optional<std::string> root = normalAddressRoot(rest.substr(slash));
     if (!root) return Status::InvalidArgument(what, "has \".\" or \"..\" in its root");
     address.root = *root;
   }
@@ -91,7 +56,7 @@ StatusOr<SshAddress> parseSshAddress(const std::string& text) {
   }
   if (address.host.empty()) return Status::InvalidArgument(what, "has no host");
   if (hasPort) {
-    address.port = parsePort(portText);
+    address.port = parseAddressPort(portText);
     if (!address.port) return Status::InvalidArgument(what, "has a port outside 1 to 65535");
   }
   return address;

@@ -40,6 +40,22 @@ struct SessionFree {
 };
 using Session = std::unique_ptr<std::remove_pointer_t<ssh_session>, SessionFree>;
 
+// A socket handed to the session, which libssh reads and writes but never closes.
+class GivenSocket final {
+ public:
+  explicit GivenSocket(int fd) : fd_(fd) {}
+  ~GivenSocket() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  GivenSocket(const GivenSocket&) = delete;
+  GivenSocket& operator=(const GivenSocket&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
 Status configure(ssh_session session, const SshConnectionOptions& options,
                  const std::string& sshFolder) {
   const SshAddress& address = options.address;
@@ -77,6 +93,15 @@ Status configure(ssh_session session, const SshConnectionOptions& options,
   } else if (ssh_options_set(session, SSH_OPTIONS_USER, kDefaultUser) != SSH_OK) {
     return Status::InvalidArgument(what, ssh_get_error(session));
   }
+  // Over a tunnel, the socket is the way in, and the address names the host key: neither a
+  // HostName nor a Port of the configuration may change them.
+  if (options.connectedSocket >= 0) {
+    const int port = address.port.value_or(22);
+    if (ssh_options_set(session, SSH_OPTIONS_HOST, address.host.c_str()) != SSH_OK ||
+        ssh_options_set(session, SSH_OPTIONS_PORT, &port) != SSH_OK) {
+      return Status::InvalidArgument(what, ssh_get_error(session));
+    }
+  }
   if (options.identityFile) {
     if (!exists(*options.identityFile)) {
       return Status::NotFound(what,
@@ -104,11 +129,23 @@ std::string nameOf(ssh_session session, const std::string& host) {
 
 }  // namespace
 
+std::string userSshFolder() {
+  return homeFolder() + "/.ssh";
+}
+
 StatusOr<std::shared_ptr<SshConnection>> SshConnection::open(const SshConnectionOptions& options) {
+  // Made before the session, so that it is closed after the session that used it is gone.
+  GivenSocket socket(options.connectedSocket);
   Session session(ssh_new());
   if (!session) return Status::IOError("connect to " + options.address.host, "out of memory");
-  const std::string sshFolder = homeFolder() + "/.ssh";
+  const std::string sshFolder = userSshFolder();
   if (Status status = configure(session.get(), options, sshFolder); !status.ok()) return status;
+  if (socket.get() >= 0) {
+    int fd = socket.get();
+    if (ssh_options_set(session.get(), SSH_OPTIONS_FD, &fd) != SSH_OK) {
+      return Status::IOError("connect to " + options.address.host, ssh_get_error(session.get()));
+    }
+  }
   const std::string name = nameOf(session.get(), options.address.host);
 
   if (ssh_connect(session.get()) != SSH_OK) {
@@ -122,16 +159,17 @@ StatusOr<std::shared_ptr<SshConnection>> SshConnection::open(const SshConnection
   std::shared_ptr<SecretPrompt> prompt =
       options.prompt ? options.prompt : makeTerminalSecretPrompt();
   if (Status status = authenticate(session.get(), name, *prompt); !status.ok()) return status;
-  if (options.log) options.log("Connected to " + name);
+  if (options.log && options.announceConnection) options.log("Connected to " + name);
   const std::string fingerprint = velmora::hostKeyFingerprint(session.get());
   std::shared_ptr<SshConnection> connection(
-      new SshConnection(session.release(), name, options.log));
+      new SshConnection(session.release(), socket.release(), name, options.log));
   connection->hostKeyFingerprint_ = fingerprint;
   return connection;
 }
 
 SshConnection::~SshConnection() {
   SessionFree()(session_);
+  if (socket_ >= 0) ::close(socket_);
 }
 
 void SshConnection::markLost(const std::string& reason) {

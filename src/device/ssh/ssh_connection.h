@@ -16,6 +16,9 @@
 
 namespace velmora {
 
+// ~/.ssh of the session's home: $HOME when set, else the account's.
+std::string userSshFolder();
+
 struct SshConnectionOptions {
   SshAddress address;
   // Records an unknown host's key in known_hosts and goes on; a changed key is refused anyway.
@@ -26,6 +29,12 @@ struct SshConnectionOptions {
   std::optional<std::string> configFile = std::nullopt;
   std::shared_ptr<SecretPrompt> prompt = nullptr;
   DeviceLog log = nullptr;
+  // Whether "Connected to NAME" goes to the log; a cron job mails whatever a command says.
+  bool announceConnection = true;
+  // A socket already connected to the handset's SSH server (through a cable tunnel), which
+  // the connection takes over and closes, made or not; the address's host and port then only
+  // name the host key. -1 connects to the address.
+  int connectedSocket = -1;
 };
 
 // One authenticated SSH session to a handset, shared by its SFTP channel and its command
@@ -57,10 +66,12 @@ class SshConnection final {
   std::string lastError() const;
 
  private:
-  SshConnection(ssh_session session, std::string name, DeviceLog log)
-      : session_(session), name_(std::move(name)), log_(std::move(log)) {}
+  SshConnection(ssh_session session, int socket, std::string name, DeviceLog log)
+      : session_(session), socket_(socket), name_(std::move(name)), log_(std::move(log)) {}
 
   ssh_session session_;
+  // The tunnel's socket the session runs over, closed after it; -1 when libssh connected.
+  int socket_;
   std::string name_;
   std::string hostKeyFingerprint_;
   DeviceLog log_;

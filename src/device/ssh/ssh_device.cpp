@@ -1,5 +1,7 @@
 #include "device/ssh/ssh_device.h"
 
+#include <unistd.h>
+
 #include "device/ssh/ssh_address.h"
 #include "device/ssh/ssh_command_runner.h"
 #include "device/ssh/ssh_connection.h"
@@ -41,14 +43,19 @@ std::shared_ptr<SftpClient> asOwnerOfTheFiles(std::shared_ptr<SftpClient> sftp,
 
 StatusOr<SshDevice> makeSshDevice(const SshDeviceOptions& options) {
   StatusOr<SshAddress> address = parseSshAddress(options.address);
-  if (!address.ok()) return address.status();
+  if (!address.ok()) {
+    if (options.connectedSocket >= 0) ::close(options.connectedSocket);
+    return address.status();
+  }
   StatusOr<std::shared_ptr<SshConnection>> connection =
       SshConnection::open({.address = *address,
                            .acceptNewHostKey = options.acceptNewHostKey,
                            .identityFile = options.identityFile,
                            .configFile = options.configFile,
                            .prompt = options.prompt,
-                           .log = options.log});
+                           .log = options.log,
+                           .announceConnection = options.announceConnection,
+                           .connectedSocket = options.connectedSocket});
   if (!connection.ok()) return connection.status();
   StatusOr<std::unique_ptr<SftpClient>> client = SftpClient::open(*connection);
   if (!client.ok()) return client.status();

@@ -22,6 +22,9 @@ struct SshDeviceOptions {
   // Asks for passphrases and passwords; the terminal when unset.
   std::shared_ptr<SecretPrompt> prompt = nullptr;
   DeviceLog log = nullptr;
+  bool announceConnection = true;
+  // As SshConnectionOptions::connectedSocket: taken over even when the device is not made.
+  int connectedSocket = -1;
 };
 
 // A handset reached over one SSH session, opened now: files over its SFTP channel under

@@ -1,5 +1,7 @@
 #include "device/ssh/ssh_host_key_check.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <memory>
 #include <string_view>
@@ -79,17 +81,10 @@ bool isRevoked(ssh_session session, ssh_key offered, const std::string& knownHos
 
 // The fingerprints known_hosts holds for the session's host, marked lines left out.
 std::string knownFingerprints(ssh_session session, const std::string& knownHosts) {
-  const std::string host = knownHostsName(session);
-  std::ifstream file(knownHosts);
   std::string fingerprints;
-  for (std::string line; std::getline(file, line);) {
-    if (!markerOf(line).first.empty()) continue;
-    ssh_knownhosts_entry* raw = nullptr;
-    if (ssh_known_hosts_parse_line(host.c_str(), line.c_str(), &raw) != SSH_OK) continue;
-    const Entry entry(raw);
-    if (!entry || !entry->publickey) continue;
+  for (const KnownHostKey& key : knownHostKeys(knownHostsName(session), knownHosts)) {
     if (!fingerprints.empty()) fingerprints += ", ";
-    fingerprints += fingerprintOf(entry->publickey);
+    fingerprints += key.fingerprint;
   }
   return fingerprints.empty() ? "a key it cannot show" : fingerprints;
 }
@@ -101,6 +96,23 @@ std::string hostKeyFingerprint(ssh_session session) {
   if (ssh_get_server_publickey(session, &raw) != SSH_OK) return {};
   const Key offered(raw);
   return fingerprintOf(offered.get());
+}
+
+std::vector<KnownHostKey> knownHostKeys(const std::string& host, const std::string& knownHosts) {
+  // libssh keeps and matches host names in lower case.
+  std::string name = host;
+  std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::ifstream file(knownHosts);
+  std::vector<KnownHostKey> keys;
+  for (std::string line; std::getline(file, line);) {
+    if (!markerOf(line).first.empty()) continue;
+    ssh_knownhosts_entry* raw = nullptr;
+    if (ssh_known_hosts_parse_line(name.c_str(), line.c_str(), &raw) != SSH_OK) continue;
+    const Entry entry(raw);
+    if (!entry || !entry->publickey) continue;
+    keys.push_back({fingerprintOf(entry->publickey), entry->comment ? entry->comment : ""});
+  }
+  return keys;
 }
 
 Status checkHostKey(ssh_session session, const std::string& name, const std::string& knownHosts,

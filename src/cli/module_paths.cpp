@@ -1,4 +1,4 @@
-#include "cli/ssh_module_path.h"
+#include "cli/module_paths.h"
 
 #include <filesystem>
 
@@ -7,15 +7,27 @@
 
 namespace velmora {
 
-std::string sshModulePath() {
+namespace {
+
+std::string modulePath(const std::string& name) {
   const std::filesystem::path program = executablePath();
   // Without its own path the program can only leave the search to the system's loader.
-  if (program.empty()) return VELMORA_SSH_MODULE_NAME;
+  if (program.empty()) return name;
   const std::filesystem::path folder = program.parent_path();
-  const std::string beside = (folder / VELMORA_SSH_MODULE_NAME).string();
+  const std::string beside = (folder / name).string();
   const auto hostFileSystem = makeDeviceFileSystem("/");
   if (NSFileManager(*hostFileSystem).isReadableFileAtPath(beside)) return beside;
-  return (folder / VELMORA_SSH_MODULE_FOLDER / VELMORA_SSH_MODULE_NAME).lexically_normal().string();
+  return (folder / VELMORA_MODULE_FOLDER / name).lexically_normal().string();
+}
+
+}  // namespace
+
+std::string sshModulePath() {
+  return modulePath(VELMORA_SSH_MODULE_NAME);
+}
+
+std::string usbModulePath() {
+  return modulePath(VELMORA_USB_MODULE_NAME);
 }
 
 }  // namespace velmora
