@@ -16,6 +16,9 @@ struct ApplicationContext {
   // Opens the device's session again after its connection was lost; none for a device that
   // has no connection to lose.
   std::function<Status()> reconnect = nullptr;
+  // Copies every backup into the archive on this computer: its summary line, or why not; none
+  // where that is not offered (a device that is itself an archive).
+  std::function<StatusOr<std::string>()> copyAll = nullptr;
 };
 
 // The program's entry point proper: opens the autorelease scope and hands control to the

@@ -16,6 +16,7 @@
 #include "cli/command_line_options.h"
 #include "cli/demo_device.h"
 #include "cli/live_files_panel.h"
+#include "cli/page_pull.h"
 #include "cli/preview_panel.h"
 #include "cli/screen_panel.h"
 #include "cli/script_runner.h"
@@ -244,6 +245,13 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
       return Status::OK();
     };
   }
+  // An archive is not pulled into an archive.
+  PagePull pagePull(store, device, opened->root, options.archive);
+  if (!options.archived) {
+    context.copyAll = [&pagePull] {
+      return pagePull.run([] { UIApplication::sharedApplication().publishNow(); });
+    };
+  }
   const auto runApplication = [argc, argv, &context](EventSource& events) {
     return velmoraMain(argc, argv, events, context);
   };
@@ -258,7 +266,7 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   }
   WebOptions web = listen;
   web.open = options.open;
-  web.sidePanel = [&store, &simulated, &session, &opened, &options] {
+  web.sidePanel = [&store, &simulated, &session, &opened, &options, &pagePull] {
     nlohmann::json panel =
         liveFilesPanel(store.fileManager(), store.handset(), simulated.lastRestart());
     if (const auto& checked = store.lastRestoreCheck()) {
@@ -281,6 +289,10 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
         archive->erase("selectedArchived");
         panel["archive"] = std::move(*archive);
       }
+    }
+    if (!options.archived) {
+      panel["copyAll"] = nlohmann::json::object();
+      if (auto progress = pagePull.progressPanel()) panel["copyAll"]["progress"] = *progress;
     }
     if (preview) panel["preview"] = std::move(*preview);
     panel.update(screenPanel(store.fileManager(), application));

@@ -295,6 +295,11 @@ void UIApplication::publish(EventSource& events, ScreenModel model, bool refresh
 }
 
 int UIApplication::run(EventSource& events) {
+  running_ = &events;
+  const struct NotRunning {
+    EventSource*& running;
+    ~NotRunning() { running = nullptr; }
+  } notRunning{running_};
   publish(events, writeScreen(), false);
   while (auto event = events.next()) {
     handleEvent(*event);
@@ -311,6 +316,10 @@ int UIApplication::run(EventSource& events) {
     publish(events, std::move(model), refresh);
   }
   return 0;
+}
+
+void UIApplication::publishNow() {
+  if (running_) publish(*running_, writeScreen(), false);
 }
 
 ToolkitStatus checkMainInterfaceFile() {
