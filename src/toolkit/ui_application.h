@@ -128,7 +128,7 @@ class UIApplication : public NSObject {
   ToolkitStatus perform(const std::string& command);
   void layoutViewsOnScreen();
   // `refreshed`: the screen changed by a refresh, not by what a person did.
-  void publish(EventSource& events, ScreenModel model, bool refreshed);
+  void publish(EventSource& events, ScreenModel model, bool refreshed, bool midEvent = false);
 
   WeakReference<UIApplicationDelegate> delegate_;
   std::optional<int> statusBarStyle_;
