@@ -76,6 +76,10 @@ bool VelmoraAppDelegate::applicationPerformCommand(UIApplication&, const std::st
     screen->reconnected(reconnect_());
     return true;
   }
+  if (name == "copy-all" && copyAll_) {
+    screen->copiedAll(copyAll_());
+    return true;
+  }
   return false;
 }
 

@@ -26,8 +26,12 @@ class VelmoraAppDelegate final : public NSObject,
                                  public UIAlertViewDelegate {
  public:
   VelmoraAppDelegate(BackupStore& store, NSUserDefaults& defaults,
-                     std::function<Status()> reconnect = nullptr)
-      : store_(store), defaults_(defaults), reconnect_(std::move(reconnect)) {}
+                     std::function<Status()> reconnect = nullptr,
+                     std::function<StatusOr<std::string>()> copyAll = nullptr)
+      : store_(store),
+        defaults_(defaults),
+        reconnect_(std::move(reconnect)),
+        copyAll_(std::move(copyAll)) {}
   ~VelmoraAppDelegate() override;
 
   const std::shared_ptr<UIWindow>& window() const { return window_; }
@@ -44,7 +48,7 @@ class VelmoraAppDelegate final : public NSObject,
   // that launch found the device too busy to finish is tried again.
   void applicationContentsDidChange(UIApplication& application) override;
   // "undo": the screen undoes the last restore; "reconnect": the device's session is opened
-  // again and the list read anew.
+  // again and the list read anew; "copy-all": every backup is copied to this computer.
   bool applicationPerformCommand(UIApplication& application, const std::string& name) override;
 
  private:
@@ -54,6 +58,7 @@ class VelmoraAppDelegate final : public NSObject,
   BackupStore& store_;
   NSUserDefaults& defaults_;
   std::function<Status()> reconnect_;
+  std::function<StatusOr<std::string>()> copyAll_;
   std::shared_ptr<UIWindow> window_;
   std::shared_ptr<UINavigationController> navigationController_;
   // Set while what a stopped run left waits for another process to finish its change.

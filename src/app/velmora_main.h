@@ -21,6 +21,9 @@ struct ApplicationContext {
   // has no connection to lose.
   std::function<Status()> reconnect = nullptr;
   std::weak_ptr<RootViewController> screen{};
+  // Copies every backup into the archive on this computer: its summary line, or why not; none
+  // where that is not offered (a device that is itself an archive).
+  std::function<StatusOr<std::string>()> copyAll = nullptr;
 };
 
 // The program's entry point proper: opens the autorelease scope and hands control to the

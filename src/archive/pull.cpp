@@ -288,4 +288,12 @@ PullResult pullBackups(BackupStore& device, HandsetArchive& archive, const PullO
   return Pull(device, archive, options, clock).run();
 }
 
+std::string pullSummary(const PullResult& result, const std::string& location) {
+  std::string text = "pulled " + std::to_string(result.pulled()) +
+                     (result.pulled() == 1 ? " backup (" : " backups (") +
+                     std::to_string(result.added) + " new, ";
+  if (result.changed > 0) text += std::to_string(result.changed) + " changed, ";
+  return text + std::to_string(result.unchanged) + " unchanged) into " + location;
+}
+
 }  // namespace velmora

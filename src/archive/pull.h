@@ -48,4 +48,7 @@ struct PullResult {
 PullResult pullBackups(BackupStore& device, HandsetArchive& archive, const PullOptions& options,
                        const Clock& clock);
 
+// "pulled 12 backups (3 new, 9 unchanged) into LOCATION", with "N changed, " when some were.
+std::string pullSummary(const PullResult& result, const std::string& location);
+
 }  // namespace velmora

@@ -70,10 +70,7 @@ int runPull(const SubcommandContext& context, const Device& device, HandsetArchi
     context.warn(name, "it changed on the device; the archived one is kept as \"" + older + "\"");
   }
   if (result.pulled() > 0 || result.status.ok()) {
-    context.out << "pulled " << counted(result.pulled(), "backup", "backups") << " ("
-                << result.added << " new, ";
-    if (result.changed > 0) context.out << result.changed << " changed, ";
-    context.out << result.unchanged << " unchanged) into " << archive.location() << '\n';
+    context.out << pullSummary(result, archive.location()) << '\n';
   }
   if (!result.status.ok()) {
     status = reportStop(context, result.stoppedAt, result.pulled(), result.status);

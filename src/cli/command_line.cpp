@@ -18,6 +18,7 @@
 #include "cli/devices_command.h"
 #include "cli/live_files_panel.h"
 #include "cli/module_paths.h"
+#include "cli/page_pull.h"
 #include "cli/preview_panel.h"
 #include "cli/screen_panel.h"
 #include "cli/script_runner.h"
@@ -255,6 +256,13 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
       return Status::OK();
     };
   }
+  // An archive is not pulled into an archive.
+  PagePull pagePull(store, device, opened->root, options.archive);
+  if (!options.archived) {
+    context.copyAll = [&pagePull] {
+      return pagePull.run([] { UIApplication::sharedApplication().publishNow(); });
+    };
+  }
   const auto runApplication = [argc, argv, &context](EventSource& events) {
     return velmoraMain(argc, argv, events, context);
   };
@@ -269,7 +277,7 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
   }
   WebOptions web = listen;
   web.open = options.open;
-  web.sidePanel = [&store, &files, &simulated, &session, &opened, &options, &context] {
+  web.sidePanel = [&store, &files, &simulated, &session, &opened, &options, &context, &pagePull] {
     nlohmann::json panel = liveFilesPanel(files, store.handset(), simulated.lastRestart());
     if (const auto& checked = store.lastRestoreCheck()) {
       panel["restored"] = restoreCheckPanel(checked->first, checked->second);
@@ -291,6 +299,10 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
         archive->erase("selectedArchived");
         panel["archive"] = std::move(*archive);
       }
+    }
+    if (!options.archived) {
+      panel["copyAll"] = nlohmann::json::object();
+      if (auto progress = pagePull.progressPanel()) panel["copyAll"]["progress"] = *progress;
     }
     if (preview) panel["preview"] = std::move(*preview);
     panel.update(screenPanel(files, application));

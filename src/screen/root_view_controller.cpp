@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ns_log.h"
 #include "platform/ns_string.h"
 #include "skin/ui_navigation_bar_category.h"
 #include "store/store_paths.h"
@@ -42,6 +43,15 @@ void RootViewController::reconnected(const Status& status) {
   }
   updateArray();
   report("Connected again", false);
+}
+
+void RootViewController::copiedAll(const StatusOr<std::string>& done) {
+  if (done.ok()) {
+    report(*done, false);
+    return;
+  }
+  NSLog(failureLine("Copy all", done.status()));
+  reportFailure("Copy all", done.status());
 }
 
 void RootViewController::reloadIfBackupsChanged() {

@@ -56,6 +56,8 @@ class RootViewController final : public UIViewController,
   void undoLastRestore();
   // After the device's session was opened again: the list read anew, or why it could not be.
   void reconnected(const Status& status);
+  // What copying every backup to this computer did: its summary, or its failure (logged).
+  void copiedAll(const StatusOr<std::string>& done);
   // Re-reads the backup root into fileList and reloads the table; a listing that fails (a
   // lost connection) leaves the rows shown as they are.
   void updateArray();

@@ -69,6 +69,9 @@ struct PublishedScreen {
   std::shared_ptr<const std::string> text;
   std::vector<TapTarget> targets;
   bool showsTextField = false;
+  // Published while an event is still being handled (its progress): what that event changes
+  // is yet to come.
+  bool midEvent = false;
 };
 // A model made up as a tree, for tests and tools that play the main loop: its "version"
 // member (0 when absent), its text, and its touchable elements and text fields.

@@ -278,7 +278,7 @@ nlohmann::json UIApplication::screen() {
   return nlohmann::json::parse(screenText());
 }
 
-void UIApplication::publish(EventSource& events, ScreenModel model, bool refreshed) {
+void UIApplication::publish(EventSource& events, ScreenModel model, bool refreshed, bool midEvent) {
   lastPublished_ = model.text;
   ++publishedVersion_;
   // The version goes in as the object's last member.
@@ -291,10 +291,15 @@ void UIApplication::publish(EventSource& events, ScreenModel model, bool refresh
     modalChangeTime_ = std::chrono::steady_clock::now();
   }
   events.published({publishedVersion_, std::make_shared<const std::string>(std::move(model.text)),
-                    std::move(model.targets), model.showsTextField});
+                    std::move(model.targets), model.showsTextField, midEvent});
 }
 
 int UIApplication::run(EventSource& events) {
+  running_ = &events;
+  const struct NotRunning {
+    EventSource*& running;
+    ~NotRunning() { running = nullptr; }
+  } notRunning{running_};
   publish(events, writeScreen(), false);
   while (auto event = events.next()) {
     handleEvent(*event);
@@ -311,6 +316,10 @@ int UIApplication::run(EventSource& events) {
     publish(events, std::move(model), refresh);
   }
   return 0;
+}
+
+void UIApplication::publishNow() {
+  if (running_) publish(*running_, writeScreen(), false, true);
 }
 
 ToolkitStatus checkMainInterfaceFile() {

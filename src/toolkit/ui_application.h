@@ -109,6 +109,9 @@ class UIApplication : public NSObject {
   // The event loop: publishes the screen, then handles and publishes each event until the
   // source has none. Each published model carries its "version", from 1. Returns 0.
   int run(EventSource& events);
+  // Publishes the screen in the middle of a long event, so a front-end can show its progress;
+  // nothing outside run().
+  void publishNow();
 
  private:
   friend class ModalView;
@@ -125,7 +128,7 @@ class UIApplication : public NSObject {
   ToolkitStatus perform(const std::string& command);
   void layoutViewsOnScreen();
   // `refreshed`: the screen changed by a refresh, not by what a person did.
-  void publish(EventSource& events, ScreenModel model, bool refreshed);
+  void publish(EventSource& events, ScreenModel model, bool refreshed, bool midEvent = false);
 
   WeakReference<UIApplicationDelegate> delegate_;
   std::optional<int> statusBarStyle_;
@@ -140,6 +143,7 @@ class UIApplication : public NSObject {
   // One up each time the alert or sheet on screen changes (one comes up, or it goes).
   uint64_t modalGeneration_ = 0;
   uint64_t publishedVersion_ = 0;
+  EventSource* running_ = nullptr;
   uint64_t publishedModalGeneration_ = 0;
   // Events aimed at an earlier screen are dropped: an alert or sheet came or went since, or a
   // refresh changed what the screen lists.

@@ -62,7 +62,7 @@ std::optional<Event> event(const json& object) {
     }
   } else if (type == "command" && hasExactlyKeys(object, {"type", "name", "version"})) {
     // Only the commands the page offers.
-    for (const char* name : {"undo", "reconnect"}) {
+    for (const char* name : {"undo", "reconnect", "copy-all"}) {
       if (object["name"] == name) return CommandEvent{name};
     }
   } else if (type == "scroll" && hasExactlyKeys(object, {"type", "x", "y", "dy", "version"})) {

@@ -18,7 +18,7 @@ struct PageEvent {
 //   {"type": "tap", "x": X, "y": Y, "version": V}
 //   {"type": "type", "text": TEXT, "version": V}
 //   {"type": "scroll", "x": X, "y": Y, "dy": DY, "version": V}
-//   {"type": "command", "name": "undo" or "reconnect", "version": V}
+//   {"type": "command", "name": "undo", "reconnect" or "copy-all", "version": V}
 // with X and Y on the screen, |DY| at most page::kMaxScroll, TEXT at most
 // page::kMaxTextBytes of UTF-8 without control characters and V a published version (from
 // 1). Anything else, an unknown key included, gives no event: the page never sends it.

@@ -54,8 +54,9 @@ void ScreenChannel::published(const PublishedScreen& screen) {
   std::shared_ptr<const std::string> side;
   {
     std::lock_guard lock(mutex_);
-    if (!sideStale_ && current_.side) side = current_.side;
-    sideStale_ = false;
+    if (!sideStale_ && current_.side && !screen.midEvent) side = current_.side;
+    // The event being handled may change the side panel again before it ends.
+    if (!screen.midEvent) sideStale_ = false;
   }
   if (!side) side = serialised(side_ ? side_() : nlohmann::json::object());
   ScreenSnapshot snapshot{screen.version, screen.text, std::move(side)};

@@ -50,10 +50,11 @@ export function makeDevice(files = {}) {
   };
 }
 
-// Starts velmora on the device and waits for the address it prints; with `descriptorLimit`,
-// under that hard limit on open descriptors.
+// Starts velmora on the device (on what `extra` names when `root` is null) and waits for the
+// address it prints; with `descriptorLimit`, under that hard limit on open descriptors.
 export async function startVelmora(root, extra = [], { descriptorLimit } = {}) {
-  const command = [process.argv[2], '--root', root, '--restart-command', 'true', ...extra];
+  const device = root === null ? [] : ['--root', root];
+  const command = [process.argv[2], ...device, '--restart-command', 'true', ...extra];
   // The shell sets the soft and the hard limit, then becomes velmora.
   if (descriptorLimit) {
     command.unshift('sh', '-c', 'ulimit -n "$0" && exec "$@"', String(descriptorLimit));

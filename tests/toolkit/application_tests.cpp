@@ -48,6 +48,29 @@ class LaunchDelegate final : public NSObject, public UIApplicationDelegate {
   std::shared_ptr<UINavigationController> navigationController;
 };
 
+// Shows its window with no alert, and takes a long command ("work") that publishes its
+// progress twice while it runs.
+class WorkingDelegate final : public NSObject, public UIApplicationDelegate {
+ public:
+  void applicationDidFinishLaunching(UIApplication&) override {
+    window->addSubview(navigationController->view());
+    window->makeKeyAndVisible();
+  }
+  bool applicationPerformCommand(UIApplication& application, const std::string& name) override {
+    if (name != "work") return false;
+    application.publishNow();
+    application.publishNow();
+    return true;
+  }
+  void setWindow(std::shared_ptr<UIWindow> w) { window = std::move(w); }
+  void setNavigationController(std::shared_ptr<UINavigationController> n) {
+    navigationController = std::move(n);
+  }
+
+  std::shared_ptr<UIWindow> window;
+  std::shared_ptr<UINavigationController> navigationController;
+};
+
 class ListScreen final : public UIViewController {
  public:
   ListScreen() {
@@ -71,6 +94,10 @@ class Launching : public ::testing::Test {
     auto& registry = InterfaceRegistry::shared();
     registry.registerClass<LaunchDelegate>("LaunchDelegate");
     registry.registerClass<ListScreen>("ListScreen");
+    registry.registerClass<WorkingDelegate>("WorkingDelegate");
+    registry.registerOutlet<WorkingDelegate, UIWindow>("window", &WorkingDelegate::setWindow);
+    registry.registerOutlet<WorkingDelegate, UINavigationController>(
+        "navigationController", &WorkingDelegate::setNavigationController);
     registry.registerOutlet<LaunchDelegate, UIWindow>("window", &LaunchDelegate::setWindow);
     registry.registerOutlet<LaunchDelegate, UINavigationController>(
         "navigationController", &LaunchDelegate::setNavigationController);
@@ -85,11 +112,12 @@ class Launching : public ::testing::Test {
   void write(const std::string& name, const std::string& text) {
     std::ofstream(bundle / name) << text;
   }
-  void writeBundle() {
+  void writeBundle(const std::string& delegateClass = "LaunchDelegate") {
     write("Info.json", R"({"NSMainNibFile": "MainWindow"})");
     write("MainWindow.json", R"({
       "objects": [
-        {"id": "delegate", "class": "LaunchDelegate"},
+        {"id": "delegate", "class": ")" +
+                                 delegateClass + R"("},
         {"id": "window", "class": "UIWindow"},
         {"id": "navigationController", "class": "UINavigationController"},
         {"id": "rootViewController", "class": "ListScreen"}
@@ -174,6 +202,19 @@ TEST_F(Launching, ScrollsQueuedTogetherShareOnePublication) {
   EXPECT_EQ(UIApplicationMain(1, argv, nullptr, nullptr, events), 0);
   // Launch, the three scrolls, the tap, the scroll (no tap rides along), the tap.
   EXPECT_EQ(events.screens.size(), 5u);
+}
+
+TEST_F(Launching, ALongCommandPublishesItsProgressAndNothingOutsideTheLoop) {
+  writeBundle("WorkingDelegate");
+  QueuedEvents events({CommandEvent{"work"}, CommandEvent{"none of that name"}});
+  char name[] = "velmora";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(UIApplicationMain(1, argv, nullptr, nullptr, events), 0);
+  // Launch, two while the command ran, one after it, one after the unknown command.
+  ASSERT_EQ(events.screens.size(), 5u);
+  for (size_t i = 0; i < events.screens.size(); ++i) EXPECT_EQ(events.screens[i]["version"], i + 1);
+  UIApplication::sharedApplication().publishNow();
+  EXPECT_EQ(events.screens.size(), 5u) << "the loop has ended";
 }
 
 TEST_F(Launching, ABadBundleFailsTheLaunchWithTheReason) {

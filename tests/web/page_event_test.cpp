@@ -33,7 +33,7 @@ TEST(PageEvent, ReadsTheFormsThePageSends) {
   EXPECT_EQ(std::get<ScrollEvent>(scroll->event).point, (CGPoint{0, 100}));
   EXPECT_EQ(std::get<ScrollEvent>(scroll->event).dy, -64);
 
-  for (const char* name : {"undo", "reconnect"}) {
+  for (const char* name : {"undo", "reconnect", "copy-all"}) {
     const auto command =
         parsePageEvent(std::string(R"({"type":"command","name":")") + name + R"(","version":4})");
     ASSERT_TRUE(command && std::holds_alternative<CommandEvent>(command->event)) << name;
@@ -84,6 +84,7 @@ TEST(PageEvent, RefusesEverythingElse) {
       // Only the commands the page offers, by their exact names.
       R"({"type":"command","name":"killall SpringBoard","version":1})",
       R"({"type":"command","name":"Undo","version":1})",
+      R"({"type":"command","name":"copy all","version":1})",
       R"({"type":"command","name":["undo"],"version":1})",
       R"({"type":"command","version":1})",
       R"({"type":"command","name":"undo","entry":"../x","version":1})",

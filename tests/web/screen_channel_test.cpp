@@ -236,6 +236,18 @@ TEST(ScreenChannelSidePanelTest, ScrollsKeepTheSidePanelAndQueuedOnesShareOnePub
   EXPECT_EQ(made, 3);
   EXPECT_EQ(*channel.current().side, R"({"made":3})");
 
+  // A long event's progress is published while it runs; the side panel is made for each of
+  // those and once more when the event ends, for what it did last.
+  ASSERT_EQ(channel.post({TapEvent{{10, 10}}, aim()}, [](auto) {}).status, PostStatus::kQueued);
+  ASSERT_TRUE(channel.next());
+  PublishedScreen progress = publishedScreenOf({{"version", 6}});
+  progress.midEvent = true;
+  channel.published(progress);
+  EXPECT_EQ(made, 4);
+  channel.published(publishedScreenOf({{"version", 7}}));
+  EXPECT_EQ(made, 5);
+  EXPECT_EQ(*channel.current().side, R"({"made":5})");
+
   // Queued scrolls are handed out without waiting, up to the first other event; each of
   // their posts is answered by the one publication after them.
   std::vector<Answered> answers;
@@ -248,10 +260,10 @@ TEST(ScreenChannelSidePanelTest, ScrollsKeepTheSidePanelAndQueuedOnesShareOnePub
   ASSERT_TRUE(channel.next());
   ASSERT_TRUE(channel.nextQueuedScroll());
   EXPECT_FALSE(channel.nextQueuedScroll()) << "a tap is not taken along";
-  channel.published(publishedScreenOf({{"version", 6}}));
+  channel.published(publishedScreenOf({{"version", 8}}));
   for (size_t i = 0; i < 2; ++i) {
     ASSERT_EQ(answers[i].wait_for(0s), std::future_status::ready);
-    EXPECT_EQ(answers[i].get()->version, 6u);
+    EXPECT_EQ(answers[i].get()->version, 8u);
   }
   EXPECT_EQ(answers[2].wait_for(0s), std::future_status::timeout);
   channel.close();
