@@ -38,4 +38,27 @@ std::optional<std::string> normalAddressRoot(std::string_view path) {
   return root.empty() ? "/" : root;
 }
 
+StatusOr<AddressParts> splitAddress(std::string_view text, std::string_view scheme,
+                                    std::string_view form, const std::string& what) {
+  if (hasControlCharacter(text)) return Status::InvalidArgument(what, "holds a control character");
+  if (!text.starts_with(scheme)) {
+    return Status::InvalidArgument(what, "is not of the form " + std::string(form));
+  }
+  text.remove_prefix(scheme.size());
+  AddressParts parts;
+  const size_t slash = text.find('/');
+  parts.rest = text.substr(0, slash);
+  if (slash != std::string_view::npos) {
+    const std::optional<std::string> root = normalAddressRoot(text.substr(slash));
+    if (!root) return Status::InvalidArgument(what, "has \".\" or \"..\" in its root");
+    parts.root = *root;
+  }
+  if (const size_t at = parts.rest.rfind('@'); at != std::string_view::npos) {
+    if (at == 0) return Status::InvalidArgument(what, "has an empty user");
+    parts.user = std::string(parts.rest.substr(0, at));
+    parts.rest.remove_prefix(at + 1);
+  }
+  return parts;
+}
+
 }  // namespace velmora

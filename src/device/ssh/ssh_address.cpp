@@ -14,27 +14,13 @@ constexpr std::string_view kScheme = "ssh://";
 
 StatusOr<SshAddress> parseSshAddress(const std::string& text) {
   const std::string what = "the device address \"" + text + "\"";
-  std::string_view rest = text;
-  if (hasControlCharacter(rest)) return Status::InvalidArgument(what, "holds a control character");
-  if (!rest.starts_with(kScheme)) {
-    return Status::InvalidArgument(what, "is not of the form ssh://[USER@]HOST[:PORT][/ROOT]");
-  }
-  rest.remove_prefix(kScheme.size());
-
+  StatusOr<AddressParts> parts =
+      splitAddress(text, kScheme, "ssh://[USER@]HOST[:PORT][/ROOT]", what);
+  if (!parts.ok()) return parts.status();
   SshAddress address;
-  const size_t slash = rest.find('/');
-  std::string_view authority = rest.substr(0, slash);
-  if (slash != std::string_view::npos) {
-    const std::optional<std::string> root = normalAddressRoot(rest.substr(slash));
-    if (!root) return Status::InvalidArgument(what, "has \".\" or \"..\" in its root");
-    address.root = *root;
-  }
-
-  if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
-    if (at == 0) return Status::InvalidArgument(what, "has an empty user");
-    address.user = std::string(authority.substr(0, at));
-    authority.remove_prefix(at + 1);
-  }
+  address.user = std::move(parts->user);
+  address.root = std::move(parts->root);
+  std::string_view authority = parts->rest;
 
   std::string_view portText;
   bool hasPort = false;
