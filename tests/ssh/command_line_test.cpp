@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/velmora_process.h"
+#include "ssh/handset_ownership.h"
 #include "ssh/ssh_device_fixture.h"
 
 namespace velmora::testing {
@@ -48,9 +49,7 @@ TEST_F(SshCommandLineTest, BacksUpRestoresRenamesDeletesAndPrunesOverSsh) {
   EXPECT_EQ(readHost(host(kBackups) / "Before.vlmr" / "com.apple.springboard.plist"), "layout v1");
 
   writeLive("layout v2", "stack v2");
-  const bool root = ::geteuid() == 0;
-  if (root) ::chown(host(kLayout).c_str(), 501, 501);
-  ::chmod(host(kLayout).c_str(), 0600);
+  giveHandsetOwnership(host(kLayout));
 
   const std::filesystem::path marker = host("restarted");
   // The fixture's live files are plain text, not property lists: --force restores them.
@@ -61,12 +60,7 @@ TEST_F(SshCommandLineTest, BacksUpRestoresRenamesDeletesAndPrunesOverSsh) {
   EXPECT_EQ(readHost(host(kLayout)), "layout v1");
   EXPECT_EQ(readHost(host(kStack)), "stack v1");
   EXPECT_EQ(readHost(marker), "restarted\n") << "the restart runs on the handset";
-  struct stat info {};
-  ASSERT_EQ(::stat(host(kLayout).c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0600u);
-  if (root) {
-    EXPECT_EQ(info.st_uid, 501u);
-  }
+  expectHandsetOwnership(host(kLayout));
   const std::string safety = run.out.substr(0, run.out.size() - 1);
   EXPECT_EQ(readHost(host(kBackups) / (safety + ".vlmr") / "com.apple.springboard.plist"),
             "layout v2");

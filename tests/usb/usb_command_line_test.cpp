@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ssh/handset_ownership.h"
 #include "usb/usb_fixture.h"
 
 namespace velmora::testing {
@@ -28,9 +29,7 @@ TEST_F(UsbTest, BacksUpListsAndRestoresOverTheCable) {
   EXPECT_EQ(readHost(host(kBackups) / "Before.vlmr" / "com.apple.springboard.plist"), "layout v1");
 
   writeLive("layout v2", "stack v2");
-  const bool root = ::geteuid() == 0;
-  if (root) ::chown(host(kLayout).c_str(), 501, 501);
-  ::chmod(host(kLayout).c_str(), 0600);
+  giveHandsetOwnership(host(kLayout));
   const std::filesystem::path marker = host("restarted");
   run = velmora({"--device", address(), "--restart-command", "echo restarted > " + marker.string(),
                  "restore", "Before", "--force"});
@@ -39,12 +38,7 @@ TEST_F(UsbTest, BacksUpListsAndRestoresOverTheCable) {
   EXPECT_EQ(readHost(host(kLayout)), "layout v1");
   EXPECT_EQ(readHost(host(kStack)), "stack v1");
   EXPECT_EQ(readHost(marker), "restarted\n") << "the restart runs on the handset";
-  struct stat info {};
-  ASSERT_EQ(::stat(host(kLayout).c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0600u);
-  if (root) {
-    EXPECT_EQ(info.st_uid, 501u);
-  }
+  expectHandsetOwnership(host(kLayout));
 
   // The only handset attached needs no UDID; --verbose names it; a refusal names it too.
   run = velmora({"--device", "usb://" + server.user() + "@" + server.deviceRoot().string(),
