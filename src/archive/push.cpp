@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "archive/archive_check.h"
+#include "store/backup_entry.h"
 #include "store/backup_names.h"
 #include "store/store_paths.h"
 
@@ -88,9 +89,10 @@ class Push final {
     if (auto problems = checkArchivedBackup(archive_, entry, **manifest); !problems.empty()) {
       return refuse(name, problemsText(problems) + "; refused");
     }
-    const std::string target = entryOfBackupName(name);
+    // The naming policy took it, so it is a backup's folder.
+    const Entry target = BackupName::of(name, NamePolicy::kCommandLine)->entry();
     const auto taken = device_.attributesOfBackup(target);
-    if (taken.ok()) return onTakenName(target, name, **manifest);
+    if (taken.ok()) return onTakenName(target.text(), name, **manifest);
     if (!taken.status().isNotFound()) {
       result_.status = taken.status();
       return Step::kStop;
