@@ -63,11 +63,11 @@ int runBackup(const SubcommandContext& context) {
   const CreateBackupResult result =
       context.store.createBackup(kind, name, {false, true, NamePolicy::kCommandLine});
   if (!result.status.ok()) {
-    // The name it was to have when none was made.
-    // A live file it could not read says which, as the store put it.
+    // A live file it could not read is said as the store put it, naming the file.
     const std::string reason = result.status.isAlreadyExists()
                                    ? SubcommandContext::reasonOf(result.status)
                                    : result.status.message();
+    // The name it was to have when none was made.
     if (result.entry.empty()) return context.refuse(subject, reason);
     return context.refuse(backupNameOfEntry(result.entry), reason);
   }
@@ -130,8 +130,8 @@ int runRename(const SubcommandContext& context) {
   const auto entry = context.entryNamed(name);
   if (!entry || !context.newNameUsable(newName)) return 1;
   const Status moved = context.store.renameBackup(entry->text(), newName, NamePolicy::kCommandLine);
-  // A taken name is the new name's refusal; every other one is about the backup.
   if (moved.ok()) return 0;
+  // A taken name is the new name's refusal; every other one is about the backup.
   return context.refuse(moved.isAlreadyExists() ? newName : name,
                         SubcommandContext::reasonOf(moved));
 }

@@ -58,6 +58,7 @@ std::optional<Entry> SubcommandContext::existingEntry(const std::string& name) c
   if (!entry) return std::nullopt;
   const auto attributes = store.attributesOfBackup(*entry);
   if (!attributes.ok()) {
+    // Worded as a change's refusal of the same backup would be.
     refuse(name, reasonOf(attributes.status().asRefusal()));
     return std::nullopt;
   }

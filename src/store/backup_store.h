@@ -184,7 +184,10 @@ std::string failureLine(std::string_view operation, const Status& status);
 // while it runs and is whole or nothing: folders and files are built under names the listing
 // never shows, synced, renamed into place and their folders synced. Each reports done, not
 // done, or that it may have happened when a failure's undo failed too (Status says which).
-// Every failure is logged with what failed and why, and returned. Main thread only.
+// Every failure is logged with what failed and why, and returned; a refusal (Status says
+// which: nothing was tried) is left unlogged for a caller that reports refusals itself. Every
+// check of a backup, a new name and the live files is made here, under the lock. Main thread
+// only.
 class BackupStore final {
  public:
   explicit BackupStore(const StoreOptions& options);
