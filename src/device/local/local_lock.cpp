@@ -160,7 +160,7 @@ class LocalLock final : public FileLock {
 }  // namespace
 
 StatusOr<std::unique_ptr<FileLock>> holdLocalLock(Fd folder, const std::string& name,
-                                                  const std::string& what) {
+                                                  const std::string& what, bool removeLeftovers) {
   const std::string host = lockHostName();
   const LockHolder me{host, ::getpid(), std::time(nullptr), randomLockToken()};
   const std::string record = formatLockRecord(me);
@@ -184,7 +184,7 @@ StatusOr<std::unique_ptr<FileLock>> holdLocalLock(Fd folder, const std::string& 
     const int linked = linkInPlace(at, own, name);
     if (linked == 0) {
       ::unlinkat(at, own.c_str(), 0);
-      removeLeftoverRecords(at, name, written, host);
+      if (removeLeftovers) removeLeftoverRecords(at, name, written, host);
       return std::unique_ptr<FileLock>(std::make_unique<LocalLock>(
           std::move(folder), name, std::move(file), record, me.token, std::move(takenOver)));
     }
