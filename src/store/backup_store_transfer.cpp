@@ -76,7 +76,8 @@ Status BackupStore::importBackup(const std::string& name, const std::vector<std:
   const std::string folder = entryPath(entry);
   const auto existing = files_.attributesOfItemAtPath(folder);
   if (existing.ok()) {
-    return Status::AlreadyExists("copy to " + shown(folder), "that name is taken by a backup");
+    return Status::AlreadyExists("copy to " + shown(folder), "that name is taken by a backup")
+        .asRefusal();
   }
   if (!existing.status().isNotFound()) return logFailure("Import", existing.status());
   return logFailure("Import", buildImportedBackup(entry, fileNames, write));
