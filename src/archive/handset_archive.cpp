@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ns_log.h"
 #include "store/backup_names.h"
 
 namespace velmora {
@@ -72,6 +73,10 @@ StatusOr<std::unique_ptr<FileLock>> HandsetArchive::lock() {
                         "again when it is done");
   }
   if (!held.ok()) return held.status().prefixed("use the archive of " + label_);
+  if (!(*held)->takenOverFrom().empty()) {
+    NSLog("Took over the stale lock of the archive of " + label_ + ", held by " +
+          (*held)->takenOverFrom());
+  }
   return held;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "archive/archive_check.h"
+#include "store/backup_entry.h"
 #include "store/backup_names.h"
 #include "store/store_paths.h"
 
@@ -88,13 +89,6 @@ class Push final {
     if (auto problems = checkArchivedBackup(archive_, entry, **manifest); !problems.empty()) {
       return refuse(name, problemsText(problems) + "; refused");
     }
-    const std::string target = entryOfBackupName(name);
-    const auto taken = device_.attributesOfBackup(target);
-    if (taken.ok()) return onTakenName(target, name, **manifest);
-    if (!taken.status().isNotFound()) {
-      result_.status = taken.status();
-      return Step::kStop;
-    }
     return copyBack(entry, name, **manifest);
   }
 
@@ -142,6 +136,12 @@ class Push final {
     if (imported.ok()) {
       ++result_.pushed;
       return Step::kDone;
+    }
+    // Asked by the store under its lock, before anything is copied.
+    if (imported.isRefusal() && imported.isAlreadyExists()) {
+      // The naming policy took the name, so it is a backup's folder.
+      return onTakenName(BackupName::of(name, NamePolicy::kCommandLine)->entry().text(), name,
+                         manifest);
     }
     if (archiveSide || imported.isAlreadyExists()) return refuse(name, imported.message());
     result_.status = imported;

@@ -35,13 +35,12 @@ std::string listed(const std::vector<std::string>& items, std::string_view separ
 
 // A damaged copy put in place would leave the home screen with nothing it can read, so it
 // needs --force; apps not installed only deserve a warning, as the person may reinstall them.
-bool restoreAllowed(const SubcommandContext& context, const std::string& name,
-                    const std::string& entry) {
-  const BackupPreview preview =
-      previewBackup(context.files, entry, context.store.handset(), PreviewScope::kBackupOnly);
+// Asked by the store under its lock, so what is checked is what is restored.
+Status vetRestore(const SubcommandContext& context, const std::string& name, const Entry& backup) {
+  const BackupPreview preview = previewBackup(context.files, backup.text(), context.store.handset(),
+                                              PreviewScope::kBackupOnly);
   if (const auto problems = malformedCopies(preview); !problems.empty() && !context.options.force) {
-    context.refuse(name, listed(problems, "; ") + "; --force restores it anyway");
-    return false;
+    return Status::Refused(Status::Code::kInvalidArgument, listed(problems, "; "));
   }
   if (preview.notInstalled && !preview.notInstalled->empty()) {
     const size_t count = preview.notInstalled->size();
@@ -50,7 +49,7 @@ bool restoreAllowed(const SubcommandContext& context, const std::string& name,
                            listed(*preview.notInstalled, ", ") +
                            "); the home screen may be slow until they are installed again");
   }
-  return true;
+  return Status::OK();
 }
 
 }  // namespace
@@ -61,26 +60,16 @@ int runBackup(const SubcommandContext& context) {
   const std::optional<std::string_view> subject =
       name ? std::optional<std::string_view>(*name) : std::nullopt;
   const BackupKind kind = kindOf(context.options.kind);
-  const HandsetGeneration& handset = context.store.handset();
-  for (const LiveFile* file : liveFilesOf(kind, handset)) {
-    Status readable = context.files.checkReadableFileAtPath(std::string(file->livePath));
-    if (readable.isNotFound() && file->optional) continue;
-    if (readable.isNotFound() && file == handset.layoutFile &&
-        handset.generation == Generation::kClassic) {
-      // Neither generation's layout file is there: say both places looked at.
-      return context.refuse(subject, "cannot read the live file: " + readable.message() + "; " +
-                                         noLayoutFileReason());
-    }
-    if (!readable.ok()) {
-      return context.refuse(subject, "cannot read the live file: " + readable.message());
-    }
-  }
   const CreateBackupResult result =
       context.store.createBackup(kind, name, {false, true, NamePolicy::kCommandLine});
   if (!result.status.ok()) {
+    // A live file it could not read is said as the store put it, naming the file.
+    const std::string reason = result.status.isAlreadyExists()
+                                   ? SubcommandContext::reasonOf(result.status)
+                                   : result.status.message();
     // The name it was to have when none was made.
-    if (result.entry.empty()) return context.refuse(subject, result.status.message());
-    return context.refuse(backupNameOfEntry(result.entry), result.status.message());
+    if (result.entry.empty()) return context.refuse(subject, reason);
+    return context.refuse(backupNameOfEntry(result.entry), reason);
   }
   context.out << terminalText(backupNameOfEntry(result.entry)) << '\n';
   return 0;
@@ -88,10 +77,16 @@ int runBackup(const SubcommandContext& context) {
 
 int runRestore(const SubcommandContext& context) {
   const std::string& name = context.options.operands[0];
-  const auto entry = context.existingEntry(name);
-  if (!entry || !restoreAllowed(context, name, *entry)) return 1;
-  return finishRestore(context, name, *entry,
-                       context.store.restoreBackup(*entry, {.force = context.options.force}));
+  const auto entry = context.entryNamed(name);
+  if (!entry) return 1;
+  const RestoreOptions options{
+      .force = context.options.force,
+      .vet = [&context, &name](const Entry& backup) { return vetRestore(context, name, backup); }};
+  const RestoreBackupResult result = context.store.restoreBackup(entry->text(), options);
+  if (result.status.isRefusal() && result.status.isNotFound()) {
+    return context.refuse(name, SubcommandContext::reasonOf(result.status));
+  }
+  return finishRestore(context, name, entry->text(), result);
 }
 
 int runUndo(const SubcommandContext& context) {
@@ -132,18 +127,21 @@ int finishRestore(const SubcommandContext& context, const std::string& name,
 int runRename(const SubcommandContext& context) {
   const std::string& name = context.options.operands[0];
   const std::string& newName = context.options.operands[1];
-  const auto entry = context.existingEntry(name);
+  const auto entry = context.entryNamed(name);
   if (!entry || !context.newNameUsable(newName)) return 1;
-  const Status moved = context.store.renameBackup(*entry, newName, NamePolicy::kCommandLine);
-  return moved.ok() ? 0 : context.refuse(name, moved.message());
+  const Status moved = context.store.renameBackup(entry->text(), newName, NamePolicy::kCommandLine);
+  if (moved.ok()) return 0;
+  // A taken name is the new name's refusal; every other one is about the backup.
+  return context.refuse(moved.isAlreadyExists() ? newName : name,
+                        SubcommandContext::reasonOf(moved));
 }
 
 int runDelete(const SubcommandContext& context) {
   const std::string& name = context.options.operands[0];
-  const auto entry = context.existingEntry(name);
+  const auto entry = context.entryNamed(name);
   if (!entry) return 1;
-  const Status removed = context.store.deleteBackup(*entry);
-  return removed.ok() ? 0 : context.refuse(name, removed.message());
+  const Status removed = context.store.deleteBackup(entry->text());
+  return removed.ok() ? 0 : context.refuse(name, SubcommandContext::reasonOf(removed));
 }
 
 }  // namespace velmora

@@ -230,7 +230,9 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
                      .restartCommand = options.restartCommand,
                      .settle = settle,
                      .homeScreenRunning = homeScreenProbe(*opened, runner, homeScreen.get()),
-                     .restartLimits = {.time = options.restartTimeLimit}});
+                     .restartLimits = {.time = options.restartTimeLimit},
+                     // A subcommand says each refusal in its own one line.
+                     .callerReportsRefusals = options.command != Subcommand::kNone});
   if (options.command == Subcommand::kPull || options.command == Subcommand::kPush) {
     return runArchiveTransfer(options, store, device, opened->root, std::cout, std::cerr);
   }

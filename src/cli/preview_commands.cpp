@@ -31,7 +31,7 @@ std::vector<std::string> entriesToVerify(const SubcommandContext& context, bool&
   }
   for (const std::string& name : context.options.operands) {
     if (auto entry = context.existingEntry(name)) {
-      entries.push_back(std::move(*entry));
+      entries.push_back(entry->text());
     } else {
       failed = true;
     }
@@ -44,7 +44,8 @@ std::vector<std::string> entriesToVerify(const SubcommandContext& context, bool&
 int runShow(const SubcommandContext& context) {
   const auto entry = context.existingEntry(context.options.operands[0]);
   if (!entry) return 1;
-  const BackupPreview preview = previewBackup(context.files, *entry, context.store.handset());
+  const BackupPreview preview =
+      previewBackup(context.files, entry->text(), context.store.handset());
   if (context.options.json) {
     context.out << jsonText(layoutJson(preview), 2) << '\n';
   } else {

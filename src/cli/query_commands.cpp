@@ -29,11 +29,12 @@ int runDiff(const SubcommandContext& context) {
   const auto entry = context.existingEntry(name);
   if (!entry) return 1;
   const auto comparisons =
-      compareWithLiveFiles(context.files, *entry, context.store.handset().liveFiles());
+      compareWithLiveFiles(context.files, entry->text(), context.store.handset().liveFiles());
   for (const LiveFileComparison& compared : comparisons) {
     if (!compared.status.ok()) return context.refuse(name, compared.status.message());
   }
-  const BackupPreview preview = previewBackup(context.files, *entry, context.store.handset());
+  const BackupPreview preview =
+      previewBackup(context.files, entry->text(), context.store.handset());
   if (!context.options.json) {
     for (const LiveFileComparison& compared : comparisons) {
       context.out << compared.file->fileName << ": " << comparisonText(compared.comparison) << '\n';

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command_line_options.h"
+#include "store/backup_entry.h"
 #include "store/backup_store.h"
 
 namespace velmora {
@@ -32,10 +33,18 @@ class SubcommandContext final {
   // The same line for something that went wrong after the work was done.
   void warn(std::optional<std::string_view> subject, std::string_view reason) const;
 
-  // The list entry of the existing backup NAME, or none after a refusal.
-  std::optional<std::string> existingEntry(const std::string& name) const;
-  // False after a refusal when NAME cannot name a new backup: refused by the naming policy,
-  // or taken.
+  // Why the store did not make a change: its refusals of a missing backup and of a taken name
+  // in the command line's own words, which name no path; anything else as the store says it.
+  static std::string reasonOf(const Status& status);
+
+  // The list entry NAME would have, or none after a refusal; whether it is there is the
+  // store's to say, under its lock, when a change is asked.
+  std::optional<Entry> entryNamed(const std::string& name) const;
+  // The entry of the existing backup NAME, or none after a refusal: for the commands that
+  // only read it.
+  std::optional<Entry> existingEntry(const std::string& name) const;
+  // False after a refusal when the naming policy refuses NAME; whether it is taken is the
+  // store's to say.
   bool newNameUsable(const std::string& name) const;
 
   const CommandLineOptions& options;

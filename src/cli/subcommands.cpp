@@ -36,39 +36,39 @@ void SubcommandContext::warn(std::optional<std::string_view> subject,
   err_ << ": " << terminalText(reason) << '\n';
 }
 
-std::optional<std::string> SubcommandContext::existingEntry(const std::string& name) const {
+std::string SubcommandContext::reasonOf(const Status& status) {
+  if (status.isRefusal() && status.isNotFound()) return "there is no backup of that name";
+  if (status.isRefusal() && status.isAlreadyExists()) return "that name is taken by a backup";
+  return status.message();
+}
+
+std::optional<Entry> SubcommandContext::entryNamed(const std::string& name) const {
   // Only "/" (or a NUL) keeps a name from being an entry: a backup made by hand may hold
   // characters that a new name may not.
-  const auto entry = Entry::of(entryOfBackupName(name));
+  auto entry = Entry::of(entryOfBackupName(name));
   if (!entry.ok()) {
     refuse(name, "a backup name cannot hold \"/\"");
     return std::nullopt;
   }
-  const auto attributes = store.attributesOfBackup(entry->text());
-  if (attributes.status().isNotFound()) {
-    refuse(name, "there is no backup of that name");
-    return std::nullopt;
-  }
+  return std::move(*entry);
+}
+
+std::optional<Entry> SubcommandContext::existingEntry(const std::string& name) const {
+  auto entry = entryNamed(name);
+  if (!entry) return std::nullopt;
+  const auto attributes = store.attributesOfBackup(*entry);
   if (!attributes.ok()) {
-    refuse(name, attributes.status().message());
+    // Worded as a change's refusal of the same backup would be.
+    refuse(name, reasonOf(attributes.status().asRefusal()));
     return std::nullopt;
   }
-  return entry->text();
+  return entry;
 }
 
 bool SubcommandContext::newNameUsable(const std::string& name) const {
   if (const std::string problem = backupNameProblem(name, NamePolicy::kCommandLine);
       !problem.empty()) {
     refuse(name, problem);
-    return false;
-  }
-  const auto taken = store.attributesOfBackup(entryOfBackupName(name));
-  if (taken.ok()) {
-    refuse(name, "that name is taken by a backup");
-    return false;
-  }
-  if (!taken.status().isNotFound()) {
-    refuse(name, taken.status().message());
     return false;
   }
   return true;

@@ -43,6 +43,15 @@ class [[nodiscard]] Status final {
     status.message_ = reason;
     return status;
   }
+  // A refusal whose reason says it all, read as a sentence on its own: "there is no backup of
+  // that name".
+  static Status Refused(Code code, std::string_view reason) {
+    Status status;
+    status.code_ = code;
+    status.message_ = reason;
+    status.refusal_ = code != Code::kOk;
+    return status;
+  }
   static Status Busy(std::string_view what, std::string_view why) {
     return Status(Code::kBusy, what, why);
   }
@@ -67,6 +76,15 @@ class [[nodiscard]] Status final {
   bool isReadOnly() const { return code_ == Code::kReadOnly; }
   bool isIOError() const { return code_ == Code::kIOError; }
   bool mayHaveHappened() const { return code_ == Code::kMayHaveHappened; }
+
+  // The same error as a refusal: nothing was tried or changed, for a reason the person can
+  // act on (no such backup, a taken name, a busy device), which a caller may word itself.
+  Status asRefusal() const {
+    Status status = *this;
+    status.refusal_ = !ok();
+    return status;
+  }
+  bool isRefusal() const { return refusal_; }
 
   // "what: why", or "OK".
   const std::string& message() const { return message_; }
@@ -96,6 +114,7 @@ class [[nodiscard]] Status final {
       : code_(code), message_(std::string(what) + ": " + std::string(why)) {}
 
   Code code_ = Code::kOk;
+  bool refusal_ = false;
   std::string message_;
 };
 

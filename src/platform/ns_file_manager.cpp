@@ -190,6 +190,10 @@ Status NSFileManager::removeItemAtPath(const std::string& path) const {
   return withChecked(path, [&](const std::string& at) { return removeTree(at); });
 }
 
+Status NSFileManager::removeFileAtPath(const std::string& path) const {
+  return withChecked(path, [&](const std::string& at) { return fileSystem_->removeFile(at); });
+}
+
 Status NSFileManager::removeTree(const std::string& path) const {
   const auto attributes = fileSystem_->attributesOfItem(path);
   if (!attributes.ok()) return attributes.status();

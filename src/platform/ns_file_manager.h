@@ -46,6 +46,8 @@ class NSFileManager final {
   Status replaceItemAtPath(const std::string& path, const std::string& replacement) const;
   // A folder goes with everything in it; a symbolic link is removed, not what it points to.
   Status removeItemAtPath(const std::string& path) const;
+  // A file or a symbolic link only; a folder is refused and left as it is.
+  Status removeFileAtPath(const std::string& path) const;
   StatusOr<std::string> contentsAtPath(const std::string& path) const;
   // The same, refused with InvalidArgument when the file read (what a link leads to) holds
   // more than `largest` bytes; a larger file is not read at all.

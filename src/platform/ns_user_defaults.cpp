@@ -102,10 +102,14 @@ void NSUserDefaults::save() const {
 // A complete new file renamed over the old one: a crash never leaves half a file.
 Status NSUserDefaults::write(const std::string& bytes) const {
   const std::string temporary = path_ + ".new";
-  files_->removeItemAtPath(temporary).ignore();
+  // What a stopped save left; a folder of that name is not ours to remove, and stops the save.
+  if (Status cleared = files_->removeFileAtPath(temporary);
+      !cleared.ok() && !cleared.isNotFound()) {
+    return cleared;
+  }
   if (Status made = files_->createFileAtPath(temporary, bytes); !made.ok()) return made;
   if (Status replaced = files_->replaceItemAtPath(path_, temporary); !replaced.ok()) {
-    files_->removeItemAtPath(temporary).ignore();
+    files_->removeFileAtPath(temporary).ignore();
     return replaced;
   }
   return files_->syncDirectoryAtPath(parentPath(path_));

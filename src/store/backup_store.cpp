@@ -34,6 +34,7 @@ BackupStore::BackupStore(const StoreOptions& options)
       restartCommand_(options.restartCommand.value_or(std::string(handset_.defaultRestartCommand))),
       restartLimits_(options.restartLimits),
       lockWait_(options.lockWait),
+      callerReportsRefusals_(options.callerReportsRefusals),
       workIds_(std::random_device{}() ^ (std::uint64_t{std::random_device{}()} << 32)),
       settle_(options.settle),
       homeScreenRunning_(options.homeScreenRunning) {}
@@ -43,8 +44,28 @@ std::string failureLine(std::string_view operation, const Status& status) {
 }
 
 Status BackupStore::logFailure(std::string_view operation, const Status& status) const {
-  if (!status.ok()) NSLog(failureLine(operation, status));
+  if (!status.ok() && !(status.isRefusal() && callerReportsRefusals_)) {
+    NSLog(failureLine(operation, status));
+  }
   return status;
+}
+
+Status BackupStore::lockRefusal(const Status& status) {
+  return status.isNotFound() ? status.asRefusal() : status;
+}
+
+Status BackupStore::checkBackupThere(std::string_view what, const Entry& backup) const {
+  const auto attributes = files_.attributesOfItemAtPath(backup.path());
+  if (attributes.status().isNotFound()) {
+    return Status::NotFound(what, "there is no such backup").asRefusal();
+  }
+  return attributes.status();
+}
+
+Status BackupStore::checkNameFree(std::string_view what, const Entry& folder) const {
+  const auto taken = files_.attributesOfItemAtPath(folder.path());
+  if (taken.ok()) return Status::AlreadyExists(what, "that name is taken by a backup").asRefusal();
+  return taken.status().isNotFound() ? Status::OK() : taken.status();
 }
 
 BackupStore::SingleRootRead::SingleRootRead(BackupStore& store) : store_(store) {
@@ -74,17 +95,18 @@ StatusOr<std::unique_ptr<FileLock>> BackupStore::lock() {
     }
     // The lock file is ours alone: a person needs to know the device, not its name.
     if (held.status().isReadOnly()) {
-      return Status::ReadOnly("change the backups", "the device is read-only");
+      return Status::ReadOnly("change the backups", "the device is read-only").asRefusal();
     }
     if (!held.status().isBusy()) return held;
     if (std::chrono::steady_clock::now() >= deadline) {
       // The holder as the device names it, without the lock file's own path.
       const std::string& refusal = held.status().message();
       const size_t holder = refusal.find("held by ");
-      return Status::Busy(
-          "change the backups",
-          "the device is busy: another velmora process is changing them" +
-              (holder == std::string::npos ? std::string() : " (" + refusal.substr(holder) + ")"));
+      return Status::Busy("change the backups",
+                          "the device is busy: another velmora process is changing them" +
+                              (holder == std::string::npos ? std::string()
+                                                           : " (" + refusal.substr(holder) + ")"))
+          .asRefusal();
     }
     std::this_thread::sleep_for(kLockRetryInterval);
   }
@@ -119,10 +141,8 @@ StatusOr<bool> BackupStore::createBackupRootIfMissing() {
   return true;
 }
 
-StatusOr<FileAttributes> BackupStore::attributesOfBackup(const std::string& entry) const {
-  const auto backup = Entry::of(entry, "read");
-  if (!backup.ok()) return backup.status();
-  return files_.attributesOfItemAtPath(backup->path());
+StatusOr<FileAttributes> BackupStore::attributesOfBackup(const Entry& backup) const {
+  return files_.attributesOfItemAtPath(backup.path());
 }
 
 BackupListing BackupStore::listBackups() const {

@@ -21,6 +21,7 @@
 
 namespace velmora {
 
+class Entry;
 struct RestoreJournal;
 
 // What a store is built from. The file system, clock and command runner must outlive it.
@@ -41,6 +42,9 @@ struct StoreOptions {
   std::function<std::optional<bool>()> homeScreenRunning{};
   // How long the restart may take and how much of its output the log keeps.
   CommandLimits restartLimits{};
+  // The caller words refusals itself (no such backup, a taken name, a live file it cannot
+  // read, a busy device): the store returns them without logging. Failures are logged still.
+  bool callerReportsRefusals = false;
 };
 
 // The backup root read afresh: its backup folder names, extension included, in the order the
@@ -85,6 +89,9 @@ struct RestoreOptions {
   // Restores a backup of the other generation, or one whose layout the home screen would
   // reset, all the same.
   bool force = false;
+  // The caller's own check of the backup, asked under the lock once it is known to exist and
+  // before anything is changed; a failure refuses the restore as one that forcing would allow.
+  std::function<Status(const Entry& backup)> vet{};
 };
 
 struct RestoreBackupResult {
@@ -177,7 +184,10 @@ std::string failureLine(std::string_view operation, const Status& status);
 // while it runs and is whole or nothing: folders and files are built under names the listing
 // never shows, synced, renamed into place and their folders synced. Each reports done, not
 // done, or that it may have happened when a failure's undo failed too (Status says which).
-// Every failure is logged with what failed and why, and returned. Main thread only.
+// Every failure is logged with what failed and why, and returned; a refusal (Status says
+// which: nothing was tried) is left unlogged for a caller that reports refusals itself. Every
+// check of a backup, a new name and the live files is made here, under the lock. Main thread
+// only.
 class BackupStore final {
  public:
   explicit BackupStore(const StoreOptions& options);
@@ -214,9 +224,8 @@ class BackupStore final {
   };
 
   BackupListing listBackups() const;
-  // What the backup at `entry` is, for a caller that words its own answer to a missing or
-  // taken name; a change finds out again under the lock.
-  StatusOr<FileAttributes> attributesOfBackup(const std::string& entry) const;
+  // What the backup is, for a command that only reads it; a change finds out under the lock.
+  StatusOr<FileAttributes> attributesOfBackup(const Entry& backup) const;
 
   // Makes "<name>.vlmr", name being the typed name or else the date stamp, with the kind's
   // live files.
@@ -231,10 +240,12 @@ class BackupStore final {
   // the backup root, so from any run), through a new safety backup; fails with "there is no
   // restore to undo" when there is none.
   UndoResult undoLastRestore();
-  // Gives the backup the name `newName`; a taken name moves nothing.
+  // Gives the backup the name `newName`; a missing backup or a taken name is refused and
+  // moves nothing.
   Status renameBackup(const std::string& entry, const std::string& newName,
                       NamePolicy policy = NamePolicy::kScreen);
-  // Removes the backup with everything in it (a symbolic link itself, never its target).
+  // Removes the backup with everything in it (a symbolic link itself, never its target); a
+  // missing one is refused.
   Status deleteBackup(const std::string& entry);
   // Deletes every safety backup beyond the `keep` newest by folder time, oldest first (none
   // with `dryRun`); no other backup is ever chosen.
@@ -264,6 +275,17 @@ class BackupStore final {
  private:
   StatusOr<std::unique_ptr<FileLock>> lock();
   Status logFailure(std::string_view operation, const Status& status) const;
+  // Why a change of an existing backup could not take the lock: with no backup root, there
+  // is no such backup, a refusal.
+  static Status lockRefusal(const Status& status);
+  // OK when the backup is there now, for a change that holds the lock; a refusal (NotFound)
+  // that says `what` when it is not.
+  Status checkBackupThere(std::string_view what, const Entry& backup) const;
+  // OK when nothing has the folder's name, for a change under the lock; a refusal
+  // (AlreadyExists) that says `what` when something has.
+  Status checkNameFree(std::string_view what, const Entry& folder) const;
+  // Every live file of the kind that a backup needs can be read, for a change under the lock.
+  Status checkLiveFilesReadable(BackupKind kind) const;
   // Removes what a stopped run left under a name about to be used; nothing there is fine.
   Status clearAway(const std::string& path);
   // A hidden name of its own for work in progress: 64 random bits, so no two runs share one.
@@ -309,6 +331,7 @@ class BackupStore final {
   std::string restartCommand_;
   CommandLimits restartLimits_;
   std::chrono::milliseconds lockWait_;
+  bool callerReportsRefusals_;
   std::mt19937_64 workIds_;
   std::optional<std::chrono::milliseconds> settle_;
   std::function<std::optional<bool>()> homeScreenRunning_;

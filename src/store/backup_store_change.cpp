@@ -15,13 +15,21 @@ const std::string kBackupRoot(kBackupRootPath);
 Status BackupStore::renameBackup(const std::string& entry, const std::string& newName,
                                  NamePolicy policy) {
   const auto renamed = BackupName::of(newName, policy);
-  if (!renamed.ok()) return logFailure("Rename", renamed.status());
+  if (!renamed.ok()) return logFailure("Rename", renamed.status().asRefusal());
   const auto from = Entry::of(entry, "rename");
-  if (!from.ok()) return logFailure("Rename", from.status());
+  if (!from.ok()) return logFailure("Rename", from.status().asRefusal());
   const std::string folder = from->path();
   auto held = lock();
-  if (!held.ok()) return logFailure("Rename", held.status());
+  if (!held.ok()) return logFailure("Rename", lockRefusal(held.status()));
   const std::string renamedPath = renamed->entry().path();
+  // Asked only now: another run may have renamed or deleted either until the lock was ours.
+  const std::string what = "rename " + shown(folder) + " to " + shown(renamedPath);
+  if (Status there = checkBackupThere(what, *from); !there.ok()) {
+    return logFailure("Rename", there);
+  }
+  if (Status free = checkNameFree(what, renamed->entry()); !free.ok()) {
+    return logFailure("Rename", free);
+  }
   if (Status moved = files_.moveItemAtPath(folder, renamedPath); !moved.ok()) {
     return logFailure("Rename", moved);
   }
@@ -40,9 +48,12 @@ Status BackupStore::renameBackup(const std::string& entry, const std::string& ne
 Status BackupStore::deleteBackup(const std::string& entry) {
   // Only a listed backup can go: never the store's own lock, journal or work in progress.
   const auto backup = Entry::of(entry, "delete");
-  if (!backup.ok()) return logFailure("Delete", backup.status());
+  if (!backup.ok()) return logFailure("Delete", backup.status().asRefusal());
   auto held = lock();
-  if (!held.ok()) return logFailure("Delete", held.status());
+  if (!held.ok()) return logFailure("Delete", lockRefusal(held.status()));
+  if (Status there = checkBackupThere("delete " + shown(backup->path()), *backup); !there.ok()) {
+    return logFailure("Delete", there);
+  }
   return logFailure("Delete", discardFolder(backup->path()));
 }
 

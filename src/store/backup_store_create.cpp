@@ -41,6 +41,21 @@ std::string noLayoutFileReason() {
          std::string(kLayoutFile.livePath);
 }
 
+Status BackupStore::checkLiveFilesReadable(BackupKind kind) const {
+  for (const LiveFile* file : liveFilesOf(kind, handset_)) {
+    const Status readable = files_.checkReadableFileAtPath(std::string(file->livePath));
+    if (readable.ok() || (readable.isNotFound() && file->optional)) continue;
+    std::string reason = "cannot read the live file: " + readable.message();
+    if (readable.isNotFound() && file == handset_.layoutFile &&
+        handset_.generation == Generation::kClassic) {
+      // Neither generation's layout file is there: say both places looked at.
+      reason += "; " + noLayoutFileReason();
+    }
+    return Status::Refused(readable.code(), reason);
+  }
+  return Status::OK();
+}
+
 StatusOr<std::string> BackupStore::freeStampedName() {
   const std::string stamp = makeDateStamp(clock_);
   for (int attempt = 1; attempt <= kMaxStampAttempts; ++attempt) {
@@ -57,7 +72,7 @@ CreateBackupResult BackupStore::createBackup(BackupKind kind,
                                              const CreatePolicy& policy) {
   CreateBackupResult result;
   if (typedName) {
-    result.status = checkBackupName(*typedName, policy.names);
+    result.status = checkBackupName(*typedName, policy.names).asRefusal();
     if (!result.status.ok()) {
       logFailure("Backup", result.status).ignore();
       return result;
@@ -80,6 +95,13 @@ CreateBackupResult BackupStore::createBackupLocked(BackupKind kind,
                                                    const std::optional<std::string>& typedName,
                                                    const CreatePolicy& policy) {
   CreateBackupResult result;
+  if (policy.requireEveryLiveFile) {
+    result.status = checkLiveFilesReadable(kind);
+    if (!result.status.ok()) {
+      logFailure("Backup", result.status).ignore();
+      return result;
+    }
+  }
   // A refused taken name would make a second untyped backup in one second fail; it gets a
   // free form of the stamp instead. Merging into the taken folder needs the stamp itself.
   std::string name;
@@ -102,7 +124,8 @@ CreateBackupResult BackupStore::createBackupLocked(BackupKind kind,
   if (existing.ok()) {
     if (!policy.mergeIntoTakenName) {
       result.status = Status::AlreadyExists("back up to " + shown(result.folderPath),
-                                            "that name is taken by a backup");
+                                            "that name is taken by a backup")
+                          .asRefusal();
     } else if (existing->type != FileType::kDirectory) {
       result.status = Status::AlreadyExists("back up to " + shown(result.folderPath),
                                             "something that is not a folder has that name");

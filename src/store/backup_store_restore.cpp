@@ -25,7 +25,7 @@ RestoreBackupResult BackupStore::restoreBackup(const std::string& entry,
   RestoreBackupResult result;
   auto held = lock();
   if (!held.ok()) {
-    result.status = logFailure("Restore", held.status());
+    result.status = logFailure("Restore", lockRefusal(held.status()));
     return result;
   }
   result = restoreBackupLocked(entry, options);
@@ -38,17 +38,21 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry,
   RestoreBackupResult result;
   const auto backup = Entry::of(entry, "restore");
   if (!backup.ok()) {
-    result.status = backup.status();
+    result.status = backup.status().asRefusal();
     return result;
   }
   const std::string folder = backup->path();
   const std::string what = "restore from " + shown(folder);
-  const auto attributes = files_.attributesOfItemAtPath(folder);
-  if (!attributes.ok()) {
-    result.status = attributes.status().isNotFound()
-                        ? Status::NotFound(what, "there is no such backup")
-                        : attributes.status();
+  if (Status there = checkBackupThere(what, *backup); !there.ok()) {
+    result.status = there;
     return result;
+  }
+  if (options.vet) {
+    if (Status vetted = options.vet(*backup); !vetted.ok()) {
+      result.status = vetted.asRefusal();
+      result.refusedUnlessForced = true;
+      return result;
+    }
   }
 
   // Everything is checked before anything changes: which copies the backup holds (only a
@@ -67,12 +71,13 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry,
     held.push_back(file);
   }
   if (journal.entries.empty()) {
-    result.status = Status::InvalidArgument(what, "the backup holds no copy of a live file");
+    result.status =
+        Status::InvalidArgument(what, "the backup holds no copy of a live file").asRefusal();
     return result;
   }
   if (!options.force) {
     if (Status restorable = checkRestorable(folder, held); !restorable.ok()) {
-      result.status = restorable;
+      result.status = restorable.asRefusal();
       result.refusedUnlessForced = true;
       return result;
     }

@@ -61,10 +61,10 @@ StatusOr<std::unique_ptr<ReadableFile>> BackupStore::openBackupFile(
 
 Status BackupStore::importBackup(const std::string& name, const std::vector<std::string>& fileNames,
                                  const BackupFileWriter& write, NamePolicy policy) {
-  if (Status checked = checkBackupName(name, policy); !checked.ok()) {
-    return logFailure("Import", checked);
-  }
-  const std::string entry = entryOfBackupName(name);
+  const auto named = BackupName::of(name, policy);
+  if (!named.ok()) return logFailure("Import", named.status().asRefusal());
+  const Entry folder = named->entry();
+  const std::string& entry = folder.text();
   for (const std::string& fileName : fileNames) {
     if (Status checked = checkFileName(entry, fileName); !checked.ok()) {
       return logFailure("Import", checked);
@@ -73,12 +73,9 @@ Status BackupStore::importBackup(const std::string& name, const std::vector<std:
   if (Status root = createBackupRootIfMissing().status(); !root.ok()) return root;
   auto held = lock();
   if (!held.ok()) return logFailure("Import", held.status());
-  const std::string folder = entryPath(entry);
-  const auto existing = files_.attributesOfItemAtPath(folder);
-  if (existing.ok()) {
-    return Status::AlreadyExists("copy to " + shown(folder), "that name is taken by a backup");
+  if (Status free = checkNameFree("copy to " + shown(folder.path()), folder); !free.ok()) {
+    return logFailure("Import", free);
   }
-  if (!existing.status().isNotFound()) return logFailure("Import", existing.status());
   return logFailure("Import", buildImportedBackup(entry, fileNames, write));
 }
 

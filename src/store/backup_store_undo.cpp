@@ -33,8 +33,9 @@ void BackupStore::recordLastRestore(const std::string& entry, const std::string&
 StatusOr<LastRestore> BackupStore::lastRestore() const {
   const auto text = files_.contentsAtPath(lastRestorePath());
   if (!text.ok()) {
-    return text.status().isNotFound() ? Status::InvalidArgument("there is no restore to undo")
-                                      : text.status();
+    return text.status().isNotFound()
+               ? Status::Refused(Status::Code::kInvalidArgument, "there is no restore to undo")
+               : text.status();
   }
   const auto record = parseLastRestore(*text);
   if (!record) {
@@ -59,9 +60,10 @@ UndoResult BackupStore::undoLastRestore() {
   result.safetyEntry = record->safetyEntry;
   if (!files_.attributesOfItemAtPath(entryPath(record->safetyEntry)).ok()) {
     result.restore.status = logFailure(
-        "Undo", Status::NotFound(
-                    "undo the restore of " + backupNameOfEntry(record->restoredEntry),
-                    "its safety backup " + backupNameOfEntry(record->safetyEntry) + " is gone"));
+        "Undo",
+        Status::NotFound("undo the restore of " + backupNameOfEntry(record->restoredEntry),
+                         "its safety backup " + backupNameOfEntry(record->safetyEntry) + " is gone")
+            .asRefusal());
     return result;
   }
   // What was live before is put back as it was, whatever the checks of a restore think of it.

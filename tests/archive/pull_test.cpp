@@ -1,7 +1,14 @@
 #include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <fstream>
 
 #include "archive/sha256.h"
 #include "archive_fixture.h"
+#include "device/lock_record.h"
+#include "platform/ns_log.h"
 
 namespace velmora::testing {
 namespace {
@@ -174,6 +181,21 @@ TEST_F(PullTest, TwoPullsIntoOneArchiveNeverInterleave) {
   EXPECT_TRUE(archived().empty());
   held->reset();
   EXPECT_TRUE(pull().status.ok());
+}
+
+// A pull killed while it held the lock leaves a record whose process is gone.
+TEST_F(PullTest, AStaleLockOfTheArchiveIsTakenOverAndLogged) {
+  addTwoBackups();
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  std::ofstream(archiveFolder() / ".archive.lock")
+      << formatLockRecord({lockHostName(), child, std::time(nullptr), "t"});
+  LogCapture log;
+  ASSERT_TRUE(pull().status.ok());
+  const std::string taken = "Took over the stale lock of the archive of phone, held by host " +
+                            lockHostName() + ", process " + std::to_string(child);
+  EXPECT_THAT(log.lines(), ::testing::Contains(::testing::StartsWith(taken)));
 }
 
 TEST_F(PullTest, ABackupListedWithoutItsManifestIsMendedFromItsOwnFiles) {

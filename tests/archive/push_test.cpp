@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <utility>
+
 #include "archive_fixture.h"
 
 namespace velmora::testing {
@@ -49,6 +52,34 @@ TEST_F(PushTest, ANameTheHandsetHoldsIsRefusedAndAsPutsItUnderAnother) {
   result = push({.all = true});
   ASSERT_EQ(result.refused.size(), 1u) << "with --all, only a different backup is refused";
   EXPECT_EQ(result.refused[0].name, "Before");
+}
+
+// Another run makes the name just before this push is granted the lock.
+class NameTakenBeforeTheLock final : public FileSystemWrapper {
+ public:
+  NameTakenBeforeTheLock(std::shared_ptr<FileSystem> target, std::function<void()> otherRun)
+      : FileSystemWrapper(std::move(target)), otherRun_(std::move(otherRun)) {}
+  StatusOr<std::unique_ptr<FileLock>> lockFile(const std::string& path) override {
+    if (otherRun_) std::exchange(otherRun_, nullptr)();
+    return FileSystemWrapper::lockFile(path);
+  }
+
+ private:
+  std::function<void()> otherRun_;
+};
+
+TEST_F(PushTest, ANameTakenWhileThePushWaitedForTheLockIsRefusedAsTakenAndKept) {
+  const std::string theirs = std::string(kBackupRoot) + "/Before.vlmr/com.apple.springboard.plist";
+  std::filesystem::remove_all(device.host(kBackupRoot));
+  NameTakenBeforeTheLock racing(device.fileSystem(), [&] { device.write(theirs, "theirs"); });
+  BackupStore raced({.fileSystem = racing, .clock = clock, .commandRunner = commands});
+  HandsetArchive archive(archiveFileSystem(), "phone", archiveFolder().string(), clock);
+  const PushResult result = pushBackups(raced, archive, {.names = {"Before"}});
+  ASSERT_TRUE(result.status.ok()) << result.status.message();
+  ASSERT_EQ(result.refused.size(), 1u);
+  EXPECT_THAT(result.refused[0].reason, HasSubstr("the handset already holds a backup"));
+  EXPECT_EQ(device.read(theirs), "theirs");
+  EXPECT_EQ(result.pushed, 0u);
 }
 
 TEST_F(PushTest, ADamagedArchivedFileIsRefusedByNameAndNothingReachesTheHandset) {

@@ -40,7 +40,12 @@ TEST_F(RefusalTest, SayWhyInOneLineChangeNothingAndExitOne) {
       {{"delete", "../Velmora/Work"}, "a backup name cannot hold \"/\""},
       {{"backup", "--name", ""}, "backup \"\": a backup name cannot be empty"},
       {{"rename", "Work", ""}, "rename \"\": a backup name cannot be empty"},
+      // Refusals the store makes under its lock, said once.
+      {{"restore", "Notes"}, "restore \"Notes\": restore from "},
+      {{"restore", "Work"}, "restore \"Work\": com.apple.springboard.plist: not a property list"},
+      {{"undo"}, "velmora: undo: there is no restore to undo"},
   };
+  device.write(inRoot("Notes.vlmr/notes.txt"), "no live file's copy");
   const std::string before = tree();
   for (const Refusal& refusal : refusals) {
     std::string words;
@@ -52,6 +57,25 @@ TEST_F(RefusalTest, SayWhyInOneLineChangeNothingAndExitOne) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << words << "\n" << run.err;
     EXPECT_EQ(tree(), before) << words;
   }
+}
+
+// What a change is asked about is judged under the lock, so another run's lock comes first.
+TEST_F(RefusalTest, WhileAnotherRunHoldsTheLockEveryChangeSaysBusyInOneLine) {
+  auto held = device.fileSystem()->lockFile(inRoot(".lock"));
+  ASSERT_TRUE(held.ok()) << held.status().message();
+  const std::string before = tree();
+  const std::vector<Refusal> refusals = {
+      {{"delete", "Nope"}, "delete \"Nope\": change the backups: the device is busy"},
+      {{"rename", "Nope", "Work"}, "rename \"Nope\": change the backups: the device is busy"},
+      {{"backup", "--name", "Work"}, "backup \"Work\": change the backups: the device is busy"},
+  };
+  for (const Refusal& refusal : refusals) {
+    const auto run = cli(refusal.words);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(refusal.message), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  EXPECT_EQ(tree(), before);
 }
 
 // A fresh device, where the screen has never run: a nightly backup must work there.

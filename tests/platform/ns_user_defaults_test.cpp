@@ -73,6 +73,27 @@ TEST_F(UserDefaultsTest, ASaveThatFailsIsLoggedAndTheValueHoldsForThisProcess) {
   EXPECT_FALSE(NSUserDefaults::standardUserDefaults(files).boolForKey("FirstTimeLaunch"));
 }
 
+// A save stopped half way leaves its ".new" file, which the next one replaces; a folder of that
+// name is someone else's and is never removed.
+TEST_F(UserDefaultsTest, TheWorkFileOfAStoppedSaveIsReplacedButAFolderOfItsNameIsKept) {
+  device.makeHandsetFolders();
+  const std::string work = std::string(kDefaultsFile) + ".new";
+  device.write(work, "half a save");
+  NSUserDefaults defaults = NSUserDefaults::standardUserDefaults(files);
+  defaults.setBool(true, "FirstTimeLaunch");
+  EXPECT_FALSE(device.exists(work));
+  EXPECT_TRUE(NSUserDefaults(files, kDefaultsFile).boolForKey("FirstTimeLaunch"));
+  EXPECT_TRUE(log.lines().empty());
+
+  device.write(work + "/kept", "someone's");
+  defaults.setBool(false, "FirstTimeLaunch");
+  EXPECT_EQ(device.read(work + "/kept"), "someone's");
+  EXPECT_TRUE(NSUserDefaults(files, kDefaultsFile).boolForKey("FirstTimeLaunch"));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_THAT(log.lines()[0], HasSubstr("Saving the user defaults " + std::string(kDefaultsFile) +
+                                        " failed: remove " + work));
+}
+
 // Each format is written back as it was found, with what else it held.
 TEST_F(UserDefaultsTest, OtherEntriesAndTheFormatAreKept) {
   for (const bool binary : {false, true}) {

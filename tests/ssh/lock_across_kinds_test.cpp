@@ -139,6 +139,48 @@ TEST_F(LockAcrossKindsTest, AStaleLockIsTakenOverWithItsHolderNamedAndALiveOneIs
   }
 }
 
+// A taker killed between writing its record and linking it leaves the record beside the lock:
+// the next holder of either kind removes it once its holder is gone, never while it lives.
+TEST_F(LockAcrossKindsTest, RecordsLeftByKilledTakersAreRemovedByTheNextHolder) {
+  const std::int64_t now = std::time(nullptr);
+  const std::int64_t lapsed = kLockLease.count() + 120;
+  const auto record = [&](const std::string& host, std::int64_t process) {
+    return formatLockRecord({host, process, now - 5, "t"});
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    std::int64_t age;
+    bool kept;
+  } leftovers[] = {
+      {".lock.gone", record(lockHostName(), goneProcess()), 0, false},
+      {".lock.alive", record(lockHostName(), ::getpid()), 0, true},
+      {".lock.far-renewed", record("far-host", 1), 0, true},
+      {".lock.far-lapsed", record("far-host", 1), lapsed, false},
+      {".lock.being-written", "", 0, true},
+  };
+  for (auto [kind, fs] : kinds()) {
+    SCOPED_TRACE(kind);
+    std::vector<std::string> kept;
+    for (const auto& leftover : leftovers) {
+      const auto path = server.deviceRoot() / leftover.name;
+      std::ofstream(path) << leftover.text;
+      const struct utimbuf times { now - leftover.age, now - leftover.age };
+      ASSERT_EQ(::utime(path.c_str(), &times), 0);
+      if (leftover.kept) kept.push_back(leftover.name);
+    }
+    StatusOr<std::unique_ptr<FileLock>> held = fs->lockFile(kLock);
+    ASSERT_TRUE(held.ok()) << held.status().toString();
+    held = Status::IOError("released", "by the test");
+    waitForRelease();
+    for (int tries = 0; tries < 100 && lockLeftovers().size() > kept.size(); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_THAT(lockLeftovers(), ::testing::UnorderedElementsAreArray(kept));
+    for (const std::string& name : kept) std::filesystem::remove(server.deviceRoot() / name);
+  }
+}
+
 // A copy of the handset mounted here (sshfs, which has no flock of its own), used as a device
 // root beside a run over SSH and a run on the handset's own disk: each stops the others.
 TEST_F(LockAcrossKindsTest, AMountedRootTakesTheSameLock) {

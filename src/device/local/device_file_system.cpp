@@ -11,7 +11,9 @@
 #include <climits>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -296,7 +298,19 @@ class DeviceFileSystem final : public FileSystem {
     const std::string what = "lock " + describePath(path);
     Located at = locate(path, false);
     if (at.error != 0) return errorStatus(at.error, what);
-    return holdLocalLock(std::move(at.parent), at.name, what);
+    // A run leaves no records of its own, so those of killed takers are looked for at its
+    // first lock only: a large backup root is not read again for every change.
+    bool swept;
+    {
+      const std::lock_guard lock(sweptMutex_);
+      swept = swept_.contains(path);
+    }
+    auto held = holdLocalLock(std::move(at.parent), at.name, what, !swept);
+    if (held.ok() && !swept) {
+      const std::lock_guard lock(sweptMutex_);
+      swept_.insert(path);
+    }
+    return held;
   }
 
   std::vector<StatusOr<FileAttributes>> attributesOfItemsInDirectory(
@@ -574,6 +588,9 @@ class DeviceFileSystem final : public FileSystem {
   }
 
   std::string root_;
+  // The locks whose leftover records this run has removed.
+  std::mutex sweptMutex_;
+  std::set<std::string> swept_;
 };
 
 }  // namespace

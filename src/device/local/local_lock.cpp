@@ -1,5 +1,6 @@
 #include "device/local/local_lock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -74,6 +75,36 @@ int linkInPlace(int folder, const std::string& from, const std::string& to) {
   return errno == EINVAL ? EOPNOTSUPP : errno;
 }
 
+// A record left beside the lock by a taker killed before it linked its own, or while it had
+// one set aside, stays for ever unless someone removes it: the new holder removes each whose
+// holder is gone by the lock's own rule, never one whose holder lives. A record still being
+// written is not yet readable, so an unreadable one goes only once it is past the lease.
+void removeLeftoverRecords(int folder, const std::string& name, const struct stat& written,
+                           const std::string& host) {
+  // The folder's handle may be one that cannot be read; its "." can.
+  const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (readable < 0) return;
+  DIR* listing = ::fdopendir(readable);
+  if (!listing) {
+    ::close(readable);
+    return;
+  }
+  const std::string prefix = name + ".";
+  while (const dirent* item = ::readdir(listing)) {
+    const std::string leftover = item->d_name;
+    if (!leftover.starts_with(prefix)) continue;
+    const Record record = readRecord(folder, leftover);
+    if (record.error != 0) continue;
+    const std::int64_t age = written.st_mtim.tv_sec - record.info.st_mtim.tv_sec;
+    const LockStaleness staleness = judgeLock(parseLockRecord(record.text), age, host, processGone);
+    const bool gone = staleness == LockStaleness::kHolderGone ||
+                      staleness == LockStaleness::kNotRenewed ||
+                      (staleness == LockStaleness::kUnreadable && age >= kLockLease.count());
+    if (gone) ::unlinkat(folder, leftover.c_str(), 0);
+  }
+  ::closedir(listing);
+}
+
 class LocalLock final : public FileLock {
  public:
   LocalLock(Fd folder, std::string name, Fd file, std::string record, std::string token,
@@ -129,7 +160,7 @@ class LocalLock final : public FileLock {
 }  // namespace
 
 StatusOr<std::unique_ptr<FileLock>> holdLocalLock(Fd folder, const std::string& name,
-                                                  const std::string& what) {
+                                                  const std::string& what, bool removeLeftovers) {
   const std::string host = lockHostName();
   const LockHolder me{host, ::getpid(), std::time(nullptr), randomLockToken()};
   const std::string record = formatLockRecord(me);
@@ -153,6 +184,7 @@ StatusOr<std::unique_ptr<FileLock>> holdLocalLock(Fd folder, const std::string& 
     const int linked = linkInPlace(at, own, name);
     if (linked == 0) {
       ::unlinkat(at, own.c_str(), 0);
+      if (removeLeftovers) removeLeftoverRecords(at, name, written, host);
       return std::unique_ptr<FileLock>(std::make_unique<LocalLock>(
           std::move(folder), name, std::move(file), record, me.token, std::move(takenOver)));
     }

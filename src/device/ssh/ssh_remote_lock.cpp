@@ -23,9 +23,11 @@ constexpr size_t kNoiseLimit = 1 << 20;
 // made later cannot lead it anywhere else. A free lock costs one program (ln) to take and one
 // (rm) to release: the record is written with built-ins into a new file of its own, which is
 // linked as the lock and removed with it, and one loop for the session renews what it holds.
+// Its first holding in a session removes the records beside it that takers killed before
+// linking theirs left, by the lock's own rule, once their holder is gone.
 constexpr const char* kKeeperScript =
     "D=$1; L=$2; N=$3; T=; A=\"$L.$N.stale\"; H=$(hostname 2>/dev/null || uname -n); "
-    "nl=$(printf '\\n.'); nl=${nl%.}; k=0; tok=; mine=; ht=; hT=; hb=; set -C; "
+    "nl=$(printf '\\n.'); nl=${nl%.}; k=0; tok=; mine=; ht=; hT=; hb=; sw=; set -C; "
     "say() { printf '\\n%s %s\\n' \"$N\" \"$*\"; }; "
     "alive() { kill -0 \"$1\" 2>/dev/null && return 0; "
     "command -v ps >/dev/null 2>&1 || return 0; ps -p \"$1\" >/dev/null 2>&1; }; "
@@ -40,6 +42,13 @@ constexpr const char* kKeeperScript =
     "beat() { if [ -z \"$hb\" ]; then ( while sleep 10; do kill -0 $$ 2>/dev/null || exit 0; "
     "if grep -q \"^token $N\\.\" \"$L\" 2>/dev/null; then touch -c \"$L\"; fi; done ) "
     "</dev/null >/dev/null 2>&1 & hb=$!; fi; }; "
+    "sweep() { [ -n \"$sw\" ] && return; sw=1; for f in \"$L\".*; do case $f in \"$T\"|\"$A\") "
+    "continue;; esac; "
+    "[ -f \"$f\" ] || continue; [ -L \"$f\" ] && continue; "
+    "if [ \"$(head -n 1 \"$f\" 2>/dev/null)\" = 'velmora lock' ] && "
+    "[ \"$(field host \"$f\")\" = \"$H\" ]; then fp=$(field process \"$f\"); "
+    "if [ \"$fp\" -gt 0 ] 2>/dev/null; then alive \"$fp\" || { rm -f \"$f\"; continue; }; fi; fi; "
+    "if [ -n \"$(find \"$f\" -prune -mmin +1 2>/dev/null)\" ]; then rm -f \"$f\"; fi; done; }; "
     "take() { k=$((k+1)); tok=\"$N.$k\"; T=\"$L.$tok\"; "
     "if cd -P -- \"$D\" 2>/dev/null && [ \"$PWD\" = \"$D\" ]; then :; else "
     "say error finds $D is not the folder it was; return; fi; "
@@ -47,7 +56,7 @@ constexpr const char* kKeeperScript =
     "if printf '%s\\n' \"$rec\" 2>/dev/null > \"$T\"; then :; else "
     "say error cannot write the lock file; return; fi; "
     "i=0; took=; while [ $i -lt 4 ]; do i=$((i+1)); "
-    "if ln -n \"$T\" \"$L\" 2>/dev/null; then mine=$rec; ht=$tok; hT=$T; beat; "
+    "if ln -n \"$T\" \"$L\" 2>/dev/null; then mine=$rec; ht=$tok; hT=$T; beat; sweep; "
     "if [ -n \"$took\" ]; then say took \"$took\"; fi; say held; return; fi; "
     "old=$(cat \"$L\" 2>/dev/null) || continue; "
     "hh=$(field host \"$L\"); hp=$(field process \"$L\"); hs=$(field since \"$L\"); stale=; "
