@@ -275,9 +275,17 @@ class Connection final : public std::enable_shared_from_this<Connection> {
   }
 
   void sendState(const ScreenSnapshot& snapshot) {
-    std::string body = "{\"version\":" + std::to_string(snapshot.version) +
-                       ",\"screen\":" + *snapshot.screen + ",\"side\":" + *snapshot.side +
-                       ",\"log\":" + state_->log.linesAfter(logAfter_) + "}";
+    const std::string version = std::to_string(snapshot.version);
+    const std::string log = state_->log.linesAfter(logAfter_);
+    const std::string_view parts[] = {"{\"version\":",  version,      ",\"screen\":",
+                                      *snapshot.screen, ",\"side\":", *snapshot.side,
+                                      ",\"log\":",      log,          "}"};
+    // The screen is most of an answer: copied once, into a body of the right size.
+    std::string body;
+    size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    body.reserve(size);
+    for (const std::string_view part : parts) body += part;
     send(http::status::ok, "application/json", std::move(body));
   }
 
