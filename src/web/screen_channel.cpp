@@ -76,16 +76,21 @@ void ScreenChannel::published(const PublishedScreen& screen) {
 }
 
 ScreenChannel::PostResult ScreenChannel::post(AimedEvent event, Answer answer) {
-  std::lock_guard lock(mutex_);
-  if (closed_) return {PostStatus::kClosed};
-  if (queue_.size() >= kMaxPending || watches_.size() >= kMaxWatches) {
-    return {PostStatus::kBusy};
+  WatchId watch;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return {PostStatus::kClosed};
+    if (queue_.size() >= kMaxPending || watches_.size() >= kMaxWatches) {
+      return {PostStatus::kBusy};
+    }
+    const uint64_t ticket = ++posted_;
+    queue_.push_back({ticket, std::move(event)});
+    watches_.push_back({++lastWatch_, true, ticket, std::move(answer)});
+    watch = lastWatch_;
   }
-  const uint64_t ticket = ++posted_;
-  queue_.push_back({ticket, std::move(event)});
-  watches_.push_back({++lastWatch_, true, ticket, std::move(answer)});
+  // Woken after the lock is let go, the main loop does not wake only to wait for it.
   eventQueued_.notify_one();
-  return {PostStatus::kQueued, lastWatch_};
+  return {PostStatus::kQueued, watch};
 }
 
 std::optional<ScreenChannel::WatchId> ScreenChannel::watch(uint64_t after, Answer answer) {

@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -104,7 +106,7 @@ bool clientIsGone(const beast::error_code& error) {
 
 // What every connection of one server shares. Connections hold it, so it lives as long as
 // the last of them; only the serving thread touches `roster`.
-struct ServerState {
+struct ServerState : std::enable_shared_from_this<ServerState> {
   ServerState(ScreenChannel& channel, const LogBook& log, BundleImageBytes images,
               std::weak_ptr<asio::io_context> io, size_t maxConnections)
       : channel(channel),
@@ -119,6 +121,30 @@ struct ServerState {
   std::unique_ptr<RequestGuard> guard;
   std::weak_ptr<asio::io_context> io;
   ConnectionRoster roster;
+
+  // Hands an answer of the channel to the serving thread. The answers of one publication go
+  // together: a publication that answers many pages wakes that thread once, not once each.
+  void deliver(std::function<void()> answer) {
+    {
+      std::lock_guard lock(answersMutex);
+      answers.push_back(std::move(answer));
+      if (answers.size() > 1) return;
+    }
+    const auto context = io.lock();
+    if (!context) return;
+    asio::post(*context, [self = shared_from_this()] {
+      std::vector<std::function<void()>> due;
+      {
+        std::lock_guard lock(self->answersMutex);
+        due.swap(self->answers);
+      }
+      for (const auto& answer : due) answer();
+    });
+  }
+
+ private:
+  std::mutex answersMutex;
+  std::vector<std::function<void()>> answers;
 };
 
 // One connection and the requests it carries one after another, from the first byte to the
@@ -244,11 +270,9 @@ class Connection final : public std::enable_shared_from_this<Connection> {
   // The channel's answer, handed to the serving thread. It holds the connection weakly: a
   // connection dropped meanwhile needs no answer.
   ScreenChannel::Answer answerer() {
-    return [self = weak_from_this(), io = state_->io,
+    return [self = weak_from_this(), state = state_,
             request = requests_](std::optional<ScreenSnapshot> snapshot) {
-      const auto context = io.lock();
-      if (!context) return;
-      asio::post(*context, [self, request, snapshot = std::move(snapshot)] {
+      state->deliver([self, request, snapshot = std::move(snapshot)] {
         const auto connection = self.lock();
         if (connection && connection->requests_ == request) connection->onAnswer(snapshot);
       });
@@ -275,9 +299,17 @@ class Connection final : public std::enable_shared_from_this<Connection> {
   }
 
   void sendState(const ScreenSnapshot& snapshot) {
-    std::string body = "{\"version\":" + std::to_string(snapshot.version) +
-                       ",\"screen\":" + *snapshot.screen + ",\"side\":" + *snapshot.side +
-                       ",\"log\":" + state_->log.linesAfter(logAfter_) + "}";
+    const std::string version = std::to_string(snapshot.version);
+    const std::string log = state_->log.linesAfter(logAfter_);
+    const std::string_view parts[] = {"{\"version\":",  version,      ",\"screen\":",
+                                      *snapshot.screen, ",\"side\":", *snapshot.side,
+                                      ",\"log\":",      log,          "}"};
+    // The screen is most of an answer: copied once, into a body of the right size.
+    std::string body;
+    size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    body.reserve(size);
+    for (const std::string_view part : parts) body += part;
     send(http::status::ok, "application/json", std::move(body));
   }
 

@@ -96,6 +96,11 @@ SentRequest::~SentRequest() {
   if (socket_ >= 0) ::close(socket_);
 }
 
+bool SentRequest::sendMore(const std::string& bytes) {
+  sent_ = sent_ && sendAll(socket_, bytes);
+  return sent_;
+}
+
 std::vector<HttpReply> SentRequest::replies(size_t wanted) {
   std::vector<HttpReply> replies;
   std::string raw;

@@ -35,13 +35,17 @@ std::string requestBytes(const std::string& method, const std::string& target,
                          const std::vector<std::pair<std::string, std::string>>& headers,
                          const std::string& body = "");
 
-// Requests sent whole on a new connection now; their replies read later, when asked for.
+// Requests sent on a new connection now, whole or their start, with more bytes later if
+// asked; their replies read later, when asked for.
 class SentRequest final {
  public:
   SentRequest(int port, const std::string& requestBytes);
   ~SentRequest();
   SentRequest(const SentRequest&) = delete;
   SentRequest& operator=(const SentRequest&) = delete;
+
+  // More of the requests' bytes on the same connection; false when they cannot be sent.
+  bool sendMore(const std::string& bytes);
 
   // Up to `wanted` replies, waiting for them; fewer when the connection closes first.
   std::vector<HttpReply> replies(size_t wanted);

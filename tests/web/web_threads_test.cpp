@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,31 @@ TEST_F(WebServerTest, ManyPagesAtOnceAreAllAnsweredFromTheOneMainLoop) {
   // The sheet is still up, untouched by the scrolls, and the loop still answers.
   tap("Cancel");
   EXPECT_FALSE(tapPointForText(state()["screen"], "Backup Home Screen"));
+}
+
+TEST_F(WebServerTest, AnEventWhoseBodyDribblesInHoldsUpNoOtherTabsEvent) {
+  using namespace std::chrono_literals;
+  const nlohmann::json scroll = {{"type", "scroll"}, {"x", 160}, {"y", 300}, {"dy", 1}};
+  const Request slow = event(scroll);
+  const std::string bytes = requestBytes(slow.method, slow.target, slow.headers, slow.body);
+  const size_t held = 4;
+  SentRequest dribbled(server.port(), bytes.substr(0, bytes.size() - held));
+  // A byte now and then, as a slow network brings them, the last one kept back.
+  for (size_t at = bytes.size() - held; at + 1 < bytes.size(); ++at) {
+    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(dribbled.sendMore(bytes.substr(at, 1)));
+  }
+
+  const HttpReply other = send(event(scroll));
+  ASSERT_EQ(other.status, 200) << other.body;
+
+  // The slow tab was left to finish its request, and its event came after the other's.
+  ASSERT_TRUE(dribbled.sendMore(bytes.substr(bytes.size() - 1)));
+  const std::vector<HttpReply> replies = dribbled.replies(1);
+  ASSERT_EQ(replies.size(), 1u);
+  ASSERT_EQ(replies.front().status, 200) << replies.front().body;
+  EXPECT_GT(replies.front().json()["version"].get<uint64_t>(),
+            other.json()["version"].get<uint64_t>());
 }
 
 }  // namespace
