@@ -154,7 +154,17 @@ class SshFileSystem final : public FileSystem {
     const std::string what = "list " + describePath(path);
     const Located at = locate(path, true, what);
     if (Status status = folderStatus(at, what); !status.ok()) return status;
-    return client_->listDirectory(at.remote(), what);
+    StatusOr<std::vector<SftpClient::Listed>> listed = client_->listDirectory(at.remote(), what);
+    if (!listed.ok()) return listed.status();
+    std::vector<std::string> names;
+    names.reserve(listed->size());
+    Listing kept{path, client_->requestsSent(), {}};
+    for (SftpClient::Listed& entry : *listed) {
+      if (entry.attributes) kept.attributes.emplace(entry.name, *entry.attributes);
+      names.push_back(std::move(entry.name));
+    }
+    listing_ = std::move(kept);
+    return names;
   }
 
   StatusOr<FileAttributes> attributesOfItem(const std::string& path) override {
@@ -238,7 +248,7 @@ class SshFileSystem final : public FileSystem {
     Status status = client_->rmdir(at.remote(), what);
     if (!status.isIOError()) return status;
     // The server says only that it failed; a folder with something in it is the usual cause.
-    StatusOr<std::vector<std::string>> names = client_->listDirectory(at.remote(), what);
+    StatusOr<std::vector<SftpClient::Listed>> names = client_->listDirectory(at.remote(), what);
     if (names.ok() && !names->empty()) return Status::AlreadyExists(what, "Directory not empty");
     return status;
   }
@@ -258,6 +268,7 @@ class SshFileSystem final : public FileSystem {
     const std::string what = "lock " + describePath(path);
     const Located at = locate(path, false, what);
     if (!at.status.ok()) return at.status;
+    listing_.reset();
     std::shared_ptr<SshRemoteLock>& keeper = locks_[at.remote()];
     if (!keeper) keeper = std::make_shared<SshRemoteLock>(client_->connection(), at.remote());
     return keeper->take(what);
@@ -269,6 +280,7 @@ class SshFileSystem final : public FileSystem {
   // behind a link walks on its own, links and all, as does a name with more levels.
   std::vector<StatusOr<FileAttributes>> attributesOfItemsInDirectory(
       const std::string& folder, const std::vector<std::string>& names) override {
+    if (auto listed = fromListing(folder, names)) return std::move(*listed);
     const std::string prefix = folder == "/" ? folder : folder + "/";
     const std::string what = "read the attributes in " + describePath(folder);
     const Located at = locate(folder, true, what);
@@ -343,6 +355,34 @@ class SshFileSystem final : public FileSystem {
   }
 
  private:
+  // A folder's names as its last reading gave them, with their attributes.
+  struct Listing {
+    std::string folder;
+    // The client's count of requests right after the reading.
+    std::uint64_t requestsAfter = 0;
+    std::map<std::string, FileAttributes> attributes;
+  };
+
+  // The attributes of names directly in a folder just read, from what its reading carried:
+  // a listing sorted by time then costs the reading alone. Kept only while no other request
+  // went to the handset since, so it is as fresh as an lstat made then; used once.
+  std::optional<std::vector<StatusOr<FileAttributes>>> fromListing(
+      const std::string& folder, const std::vector<std::string>& names) {
+    std::optional<Listing> listing = std::exchange(listing_, std::nullopt);
+    if (!listing || listing->folder != folder ||
+        listing->requestsAfter != client_->requestsSent()) {
+      return std::nullopt;
+    }
+    std::vector<StatusOr<FileAttributes>> found;
+    found.reserve(names.size());
+    for (const std::string& name : names) {
+      const auto entry = listing->attributes.find(name);
+      if (entry == listing->attributes.end()) return std::nullopt;
+      found.emplace_back(entry->second);
+    }
+    return found;
+  }
+
   static Status folderStatus(const Located& at, const std::string& what) {
     if (!at.status.ok()) return at.status;
     if (!at.attributes) return Status::NotFound(what, "No such file or directory");
@@ -477,6 +517,7 @@ class SshFileSystem final : public FileSystem {
 
   std::shared_ptr<SftpClient> client_;
   std::string root_;
+  std::optional<Listing> listing_;
   // One keeper of the lock for each lock file, for the session.
   std::map<std::string, std::shared_ptr<SshRemoteLock>> locks_;
 };

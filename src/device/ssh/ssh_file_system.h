@@ -12,7 +12,8 @@ namespace velmora {
 // system resolves them under a local root: one component at a time with lstat, symbolic
 // links read and followed as if `root` were "/", so no path leads out of it. Replacing
 // renames are atomic (posix-rename), syncs reach the handset's disk (fsync), and a lost
-// connection fails the operation with the reason.
+// connection fails the operation with the reason. A folder's reading keeps the attributes its
+// replies carry, so the names' attributes asked right after cost no more requests.
 //
 // SFTP has no lock to offer; lockFile keeps the lock through a shell on the handset
 // (ssh_remote_lock.h), which honours the same lock as every other kind of device.

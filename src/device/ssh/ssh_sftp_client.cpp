@@ -230,8 +230,13 @@ StatusOr<std::string> SftpClient::readlink(const std::string& path, const std::s
   return target;
 }
 
-StatusOr<std::vector<std::string>> SftpClient::listDirectory(const std::string& path,
-                                                             const std::string& what) {
+std::uint64_t SftpClient::requestsSent() {
+  const std::lock_guard lock(stream_->mutex());
+  return nextId_;
+}
+
+StatusOr<std::vector<SftpClient::Listed>> SftpClient::listDirectory(const std::string& path,
+                                                                    const std::string& what) {
   StatusOr<Reply> opened = call(sftp::kOpendir, sftp::Writer().string(path).bytes(), what);
   if (!opened.ok()) return opened.status();
   if (opened->type != sftp::kHandle) return errorFrom(*opened, what);
@@ -264,7 +269,7 @@ StatusOr<std::vector<std::string>> SftpClient::listDirectory(const std::string& 
       kWindow);
   if (!delivered) return lostStatus(what);
 
-  std::vector<std::string> names;
+  std::vector<Listed> names;
   bool atEnd = false;
   for (auto& [index, reply] : replies) {
     if (index == *closeIndex || atEnd) continue;
@@ -278,8 +283,8 @@ StatusOr<std::vector<std::string>> SftpClient::listDirectory(const std::string& 
     for (std::uint32_t i = 0; i < count && reader.ok(); ++i) {
       std::string name = reader.string();
       reader.string();  // the long listing line
-      reader.attributes();
-      if (name != "." && name != "..") names.push_back(std::move(name));
+      std::optional<FileAttributes> attributes = reader.wholeAttributes();
+      if (name != "." && name != "..") names.push_back({std::move(name), attributes});
     }
     if (!reader.ok() || count == 0) return malformed(what);
   }

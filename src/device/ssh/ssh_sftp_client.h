@@ -50,9 +50,16 @@ class SftpClient final {
   std::vector<StatusOr<FileAttributes>> lstatAll(const std::vector<std::string>& paths,
                                                  const std::string& what);
   StatusOr<std::string> readlink(const std::string& path, const std::string& what);
-  // Every name in the folder but "." and "..".
-  StatusOr<std::vector<std::string>> listDirectory(const std::string& path,
-                                                   const std::string& what);
+  // One name of a folder and, when the server sent them all, its attributes as lstat gives
+  // them (a link is itself).
+  struct Listed {
+    std::string name;
+    std::optional<FileAttributes> attributes;
+  };
+  // Every name in the folder but "." and "..", with what the folder's reads told of each.
+  StatusOr<std::vector<Listed>> listDirectory(const std::string& path, const std::string& what);
+  // Requests sent so far, for a caller that keeps an answer only while nothing else was asked.
+  std::uint64_t requestsSent();
   Status mkdir(const std::string& path, const std::string& what);
   Status rename(const std::string& from, const std::string& to, bool replace,
                 const std::string& what);
