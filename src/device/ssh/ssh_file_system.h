@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,15 @@ namespace velmora {
 //
 // SFTP has no lock to offer; lockFile keeps the lock through a shell on the handset
 // (ssh_remote_lock.h), which honours the same lock as every other kind of device.
-std::shared_ptr<FileSystem> makeSshFileSystem(std::shared_ptr<SftpClient> client, std::string root);
+//
+// When the file work runs with the rights of whoever could swap a folder for a link (the
+// login owns the handset's files), `startInFolder` is given: it starts a server inside a
+// folder that it checks is the one named (ssh_folder_server.h). Every write and removal is
+// then made by a name without "/" to the server of its folder, so a swap made after the
+// check cannot lead it out of the root.
+using FolderServerStarter = std::function<StatusOr<std::shared_ptr<SftpClient>>(
+    const std::string& folder, const std::string& what)>;
+std::shared_ptr<FileSystem> makeSshFileSystem(std::shared_ptr<SftpClient> client, std::string root,
+                                              FolderServerStarter startInFolder = {});
 
 }  // namespace velmora

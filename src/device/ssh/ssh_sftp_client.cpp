@@ -32,8 +32,9 @@ constexpr const char* kFsync = "fsync@openssh.com";
 }  // namespace
 
 StatusOr<std::unique_ptr<SftpClient>> SftpClient::open(std::shared_ptr<SshConnection> connection,
-                                                       const std::string& command) {
-  StatusOr<std::unique_ptr<SftpStream>> stream = openSftpChannel(connection, command);
+                                                       const std::string& command,
+                                                       ChannelLoss loss) {
+  StatusOr<std::unique_ptr<SftpStream>> stream = openSftpChannel(connection, command, loss);
   if (!stream.ok()) return stream.status();
   return start(std::move(*stream), std::move(connection));
 }
@@ -222,12 +223,34 @@ std::vector<StatusOr<FileAttributes>> SftpClient::lstatAll(const std::vector<std
 StatusOr<std::string> SftpClient::readlink(const std::string& path, const std::string& what) {
   StatusOr<Reply> reply = call(sftp::kReadlink, sftp::Writer().string(path).bytes(), what);
   if (!reply.ok()) return reply.status();
-  if (reply->type != sftp::kName) return errorFrom(*reply, what);
-  sftp::Reader reader(reply->body);
+  return onlyName(*reply, what);
+}
+
+StatusOr<std::string> SftpClient::onlyName(const Reply& reply, const std::string& what) {
+  if (reply.type != sftp::kName) return errorFrom(reply, what);
+  sftp::Reader reader(reply.body);
   const std::uint32_t count = reader.u32();
-  std::string target = reader.string();
+  std::string name = reader.string();
   if (!reader.ok() || count != 1) return malformed(what);
-  return target;
+  return name;
+}
+
+SftpClient::Placed SftpClient::placeOf(const std::string& name, const std::string& what) {
+  std::vector<Reply> replies;
+  if (!exchange({{sftp::kRealpath, sftp::Writer().string(".").bytes()},
+                 {sftp::kLstat, sftp::Writer().string(name).bytes()}},
+                replies, 2)) {
+    return {lostStatus(what), lostStatus(what)};
+  }
+  Placed placed{onlyName(replies[0], what), FileAttributes{}};
+  if (replies[1].type != sftp::kAttrs) {
+    placed.attributes = errorFrom(replies[1], what);
+    return placed;
+  }
+  sftp::Reader reader(replies[1].body);
+  FileAttributes attributes = reader.attributes();
+  placed.attributes = reader.ok() ? StatusOr<FileAttributes>(attributes) : malformed(what);
+  return placed;
 }
 
 std::uint64_t SftpClient::requestsSent() {

@@ -36,7 +36,8 @@ class SftpClient final {
   // started as another user), and refuses a server without the two extensions an atomic,
   // durable restore needs: posix-rename@openssh.com and fsync@openssh.com.
   static StatusOr<std::unique_ptr<SftpClient>> open(std::shared_ptr<SshConnection> connection,
-                                                    const std::string& command = {});
+                                                    const std::string& command = {},
+                                                    ChannelLoss loss = ChannelLoss::kConnection);
   // The same over any stream; `connection` is what the client hands on to its users, if any.
   static StatusOr<std::unique_ptr<SftpClient>> start(std::unique_ptr<SftpStream> stream,
                                                      std::shared_ptr<SshConnection> connection);
@@ -50,6 +51,13 @@ class SftpClient final {
   std::vector<StatusOr<FileAttributes>> lstatAll(const std::vector<std::string>& paths,
                                                  const std::string& what);
   StatusOr<std::string> readlink(const std::string& path, const std::string& what);
+  // Where the server's working folder lies now (its physical path), and what `name` in it
+  // is (not followed), asked together.
+  struct Placed {
+    StatusOr<std::string> folder;
+    StatusOr<FileAttributes> attributes;
+  };
+  Placed placeOf(const std::string& name, const std::string& what);
   // One name of a folder and, when the server sent them all, its attributes as lstat gives
   // them (a link is itself).
   struct Listed {
@@ -119,6 +127,8 @@ class SftpClient final {
   Status malformed(const std::string& what);
   Status errorFrom(const Reply& reply, const std::string& what);
   static bool isEof(const Reply& reply);
+  // The one name of a NAME reply (readlink, realpath).
+  StatusOr<std::string> onlyName(const Reply& reply, const std::string& what);
 
   std::unique_ptr<SftpStream> stream_;
   std::shared_ptr<SshConnection> connection_;

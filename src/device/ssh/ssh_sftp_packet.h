@@ -28,6 +28,7 @@ enum Type : std::uint8_t {
   kRemove = 13,
   kMkdir = 14,
   kRmdir = 15,
+  kRealpath = 16,
   kRename = 18,
   kReadlink = 19,
   kStatus = 101,
