@@ -120,6 +120,12 @@ TEST_F(SftpWindowTest, AttributesRightAfterAListingCostNoRequest) {
   const std::vector<StatusOr<FileAttributes>> listed =
       fs->attributesOfItemsInDirectory("/r", *names);
   EXPECT_EQ(server->requestsSent(), before);
+  // Reads of the copies in a folder that follow ask for those alone.
+  const std::vector<StatusOr<FileAttributes>> copies =
+      fs->attributesOfItemsInDirectory("/r", {"a", "d/x"});
+  EXPECT_EQ(server->requestsSent(), before + 1);
+  EXPECT_EQ(copies[0]->size, 3u);
+  EXPECT_TRUE(copies[1].status().isNotFound());
   ASSERT_EQ(listed.size(), names->size());
   for (size_t i = 0; i < names->size(); ++i) {
     SCOPED_TRACE((*names)[i]);

@@ -169,7 +169,7 @@ class SshFileSystem final : public FileSystem {
     if (!listed.ok()) return listed.status();
     std::vector<std::string> names;
     names.reserve(listed->size());
-    Listing kept{path, client_->requestsSent(), {}};
+    Listing kept{path, at.remote(), client_->requestsSent(), {}};
     for (SftpClient::Listed& entry : *listed) {
       if (entry.attributes) kept.attributes.emplace(entry.name, *entry.attributes);
       names.push_back(std::move(entry.name));
@@ -311,27 +311,43 @@ class SshFileSystem final : public FileSystem {
   // behind a link walks on its own, links and all, as does a name with more levels.
   std::vector<StatusOr<FileAttributes>> attributesOfItemsInDirectory(
       const std::string& folder, const std::vector<std::string>& names) override {
-    if (auto listed = fromListing(folder, names)) return std::move(*listed);
     const std::string prefix = folder == "/" ? folder : folder + "/";
     const std::string what = "read the attributes in " + describePath(folder);
-    const Located at = locate(folder, true, what);
-    Status reached = folderStatus(at, what);
     const auto notFound = [&](const std::string& name) {
       return Status::NotFound("read the attributes of " + describePath(prefix + name),
                               "No such file or directory");
     };
-    if (!reached.ok()) return std::vector<StatusOr<FileAttributes>>(names.size(), reached);
+    const Listing* listed = currentListing(folder);
+    std::string remoteFolder;
+    if (listed) {
+      remoteFolder = listed->remote;
+    } else {
+      const Located at = locate(folder, true, what);
+      Status reached = folderStatus(at, what);
+      if (!reached.ok()) return std::vector<StatusOr<FileAttributes>>(names.size(), reached);
+      remoteFolder = at.remote();
+    }
 
     // Where each name's own lstat and its folder's lstat are among those sent.
     struct Plan {
       std::optional<size_t> self;
       std::optional<size_t> parent;
     };
+    // Names the folder's reading told of are not asked again.
+    std::vector<StatusOr<FileAttributes>> found;
     std::vector<std::string> remote;
+    std::vector<size_t> sentFor;
     std::map<std::string, size_t> asked;
     const auto ask = [&](const std::string& relative) {
-      const auto [place, added] = asked.emplace(relative, remote.size());
-      if (added) remote.push_back(joined(at.remote(), relative));
+      const auto [place, added] = asked.emplace(relative, found.size());
+      if (!added) return place->second;
+      if (const FileAttributes* known = listed ? listed->find(relative) : nullptr) {
+        found.emplace_back(*known);
+      } else {
+        found.emplace_back(Status::OK());
+        sentFor.push_back(place->second);
+        remote.push_back(joined(remoteFolder, relative));
+      }
       return place->second;
     };
     std::vector<Plan> plans(names.size());
@@ -346,7 +362,8 @@ class SshFileSystem final : public FileSystem {
         plans[i].self = ask(name);
       }
     }
-    std::vector<StatusOr<FileAttributes>> found = client_->lstatAll(remote, what);
+    std::vector<StatusOr<FileAttributes>> answers = client_->lstatAll(remote, what);
+    for (size_t i = 0; i < answers.size(); ++i) found[sentFor[i]] = std::move(answers[i]);
 
     std::vector<StatusOr<FileAttributes>> results;
     results.reserve(names.size());
@@ -376,6 +393,7 @@ class SshFileSystem final : public FileSystem {
       const StatusOr<FileAttributes>& own = found[*plan.self];
       results.push_back(own.status().isNotFound() ? StatusOr<FileAttributes>(notFound(name)) : own);
     }
+    if (listed) listing_->requestsAfter = client_->requestsSent();
     return results;
   }
 
@@ -386,32 +404,31 @@ class SshFileSystem final : public FileSystem {
   }
 
  private:
-  // A folder's names as its last reading gave them, with their attributes.
+  // A folder's names as its last reading gave them, with their attributes, and where the
+  // folder was found.
   struct Listing {
     std::string folder;
-    // The client's count of requests right after the reading.
+    std::string remote;
+    // The client's count of requests when it was last known fresh.
     std::uint64_t requestsAfter = 0;
     std::map<std::string, FileAttributes> attributes;
+
+    const FileAttributes* find(const std::string& name) const {
+      const auto entry = attributes.find(name);
+      return entry == attributes.end() ? nullptr : &entry->second;
+    }
   };
 
-  // The attributes of names directly in a folder just read, from what its reading carried:
-  // a listing sorted by time then costs the reading alone. Kept only while no other request
-  // went to the handset since, so it is as fresh as an lstat made then; used once.
-  std::optional<std::vector<StatusOr<FileAttributes>>> fromListing(
-      const std::string& folder, const std::vector<std::string>& names) {
-    std::optional<Listing> listing = std::exchange(listing_, std::nullopt);
-    if (!listing || listing->folder != folder ||
-        listing->requestsAfter != client_->requestsSent()) {
-      return std::nullopt;
+  // The last reading of `folder`, while nothing but the attribute reads that follow it went
+  // to the handset: a listing sorted by time then costs the reading alone, and a long one
+  // asks only for the copies in each backup. Any other request, a write or a lock drops it.
+  const Listing* currentListing(const std::string& folder) {
+    if (!listing_ || listing_->folder != folder ||
+        listing_->requestsAfter != client_->requestsSent()) {
+      listing_.reset();
+      return nullptr;
     }
-    std::vector<StatusOr<FileAttributes>> found;
-    found.reserve(names.size());
-    for (const std::string& name : names) {
-      const auto entry = listing->attributes.find(name);
-      if (entry == listing->attributes.end()) return std::nullopt;
-      found.emplace_back(entry->second);
-    }
-    return found;
+    return &*listing_;
   }
 
   static Status folderStatus(const Located& at, const std::string& what) {
