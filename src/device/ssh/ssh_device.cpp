@@ -77,8 +77,9 @@ StatusOr<SshDevice> makeSshDevice(const SshDeviceOptions& options) {
   // leading it out of the root.
   FolderServerStarter startInFolder;
   if (sftp == login) {
-    startInFolder = [connection = *connection](const std::string& folder, const std::string& what) {
-      return startSftpServerIn(connection, folder, what);
+    startInFolder = [connection = *connection](const std::string& folder, const std::string& what,
+                                               bool ahead) {
+      return startSftpServerIn(connection, folder, what, ahead);
     };
   }
   SshDevice device;

@@ -191,7 +191,9 @@ class SshFileSystem final : public FileSystem {
     const Target at = target(path, what);
     if (!at.status.ok()) return at.status;
     if (at.attributes) return Status::AlreadyExists(what, "File exists");
-    return takenOr(at.client->mkdir(at.name, what), at, what);
+    Status made = takenOr(at.client->mkdir(at.name, what), at, what);
+    if (made.ok()) startAhead(path, joined(at.folder, at.name));
+    return made;
   }
 
   StatusOr<std::unique_ptr<ReadableFile>> openForReading(const std::string& path) override {
@@ -300,6 +302,7 @@ class SshFileSystem final : public FileSystem {
     const Located at = locate(path, false, what);
     if (!at.status.ok()) return at.status;
     listing_.reset();
+    startAhead(parentOf(path), at.folder);
     std::shared_ptr<SshRemoteLock>& keeper = locks_[at.remote()];
     if (!keeper) keeper = std::make_shared<SshRemoteLock>(client_->connection(), at.remote());
     return keeper->take(what);
@@ -504,14 +507,29 @@ class SshFileSystem final : public FileSystem {
     const Located at = locate(path, false, what);
     if (!at.status.ok()) return failed(at.status);
     if (at.name == ".") return failed(Status::IOError(what, "it is no name in a folder"));
-    StatusOr<std::shared_ptr<SftpClient>> started = startInFolder_(at.folder, what);
+    StatusOr<std::shared_ptr<SftpClient>> started = startInFolder_(at.folder, what, false);
     if (!started.ok()) return failed(started.status());
-    if (folderServers_.size() >= kFolderServers) {
+    keepServer(parent, *started, at.folder);
+    return {Status::OK(), *started, at.name, at.folder, at.attributes};
+  }
+
+  void keepServer(const std::string& handsetFolder, std::shared_ptr<SftpClient> client,
+                  const std::string& folder) {
+    if (folderServers_.size() >= kFolderServers && !folderServers_.contains(handsetFolder)) {
       folderServers_.erase(std::ranges::min_element(
           folderServers_, {}, [](const auto& kept) { return kept.second.lastUse; }));
     }
-    folderServers_[parent] = {*started, at.folder, ++uses_};
-    return {Status::OK(), *started, at.name, at.folder, at.attributes};
+    folderServers_[handsetFolder] = {std::move(client), folder, ++uses_};
+  }
+
+  // A folder about to be written in (one just made, the one a lock was taken in) gets its
+  // server now, without waiting for it: it starts while the work goes on. A server that
+  // refuses is found out, and the folder walked to again, at its first use.
+  void startAhead(const std::string& handsetFolder, const std::string& folder) {
+    if (!startInFolder_ || folderServers_.contains(handsetFolder)) return;
+    StatusOr<std::shared_ptr<SftpClient>> started =
+        startInFolder_(folder, "start the file work in " + describePath(handsetFolder), true);
+    if (started.ok()) keepServer(handsetFolder, std::move(*started), folder);
   }
 
   // The server answers a taken name with a bare failure; it is told apart by looking.

@@ -24,8 +24,9 @@ namespace velmora {
 // folder that it checks is the one named (ssh_folder_server.h). Every write and removal is
 // then made by a name without "/" to the server of its folder, so a swap made after the
 // check cannot lead it out of the root.
+// With `ahead`, the server is not waited for (see ssh_folder_server.h).
 using FolderServerStarter = std::function<StatusOr<std::shared_ptr<SftpClient>>(
-    const std::string& folder, const std::string& what)>;
+    const std::string& folder, const std::string& what, bool ahead)>;
 std::shared_ptr<FileSystem> makeSshFileSystem(std::shared_ptr<SftpClient> client, std::string root,
                                               FolderServerStarter startInFolder = {});
 

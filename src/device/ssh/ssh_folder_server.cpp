@@ -17,12 +17,14 @@ constexpr const char* kServerScript =
 
 StatusOr<std::shared_ptr<SftpClient>> startSftpServerIn(std::shared_ptr<SshConnection> connection,
                                                         const std::string& folder,
-                                                        const std::string& what) {
+                                                        const std::string& what, bool ahead) {
   const std::string command =
       "exec /bin/sh -c " + shellQuoted(kServerScript) + " velmora " + shellQuoted(folder);
   StatusOr<std::unique_ptr<SftpClient>> client =
-      SftpClient::open(connection, command, ChannelLoss::kChannel);
-  if (client.ok()) return std::shared_ptr<SftpClient>(std::move(*client));
+      SftpClient::openAhead(connection, command, ChannelLoss::kChannel);
+  if (!client.ok()) return client.status();
+  if (ahead || (*client)->started(what).ok())
+    return std::shared_ptr<SftpClient>(std::move(*client));
   if (connection->isLost()) return Status::IOError(what, connection->lostReason());
   return Status::IOError(what, folder +
                                    " on the handset is no longer the folder it was, or no "

@@ -13,8 +13,10 @@ namespace velmora {
 // physical path), not a link put in its place; the server then keeps that folder as its
 // working folder, so names without a "/" sent to it stay there whatever is swapped later.
 // Refused with IOError when the check fails; a server that ends takes only its own channel.
+// Started `ahead`, it is not waited for: its first request meets a refusal instead, and the
+// server starts while the caller goes on.
 StatusOr<std::shared_ptr<SftpClient>> startSftpServerIn(std::shared_ptr<SshConnection> connection,
                                                         const std::string& folder,
-                                                        const std::string& what);
+                                                        const std::string& what, bool ahead);
 
 }  // namespace velmora

@@ -39,22 +39,51 @@ StatusOr<std::unique_ptr<SftpClient>> SftpClient::open(std::shared_ptr<SshConnec
   return start(std::move(*stream), std::move(connection));
 }
 
+StatusOr<std::unique_ptr<SftpClient>> SftpClient::openAhead(
+    std::shared_ptr<SshConnection> connection, const std::string& command, ChannelLoss loss) {
+  StatusOr<std::unique_ptr<SftpStream>> stream = openSftpChannel(connection, command, loss);
+  if (!stream.ok()) return stream.status();
+  return begin(std::move(*stream), std::move(connection));
+}
+
 StatusOr<std::unique_ptr<SftpClient>> SftpClient::start(std::unique_ptr<SftpStream> stream,
                                                         std::shared_ptr<SshConnection> connection) {
   const std::string what = "start SFTP on " + stream->name();
+  std::unique_ptr<SftpClient> client = begin(std::move(stream), std::move(connection));
+  if (Status status = client->started(what); !status.ok()) return status;
+  return client;
+}
+
+std::unique_ptr<SftpClient> SftpClient::begin(std::unique_ptr<SftpStream> stream,
+                                              std::shared_ptr<SshConnection> connection) {
   std::unique_ptr<SftpClient> client(new SftpClient(std::move(stream), std::move(connection)));
-  SftpStream& channel = *client->stream_;
-  const std::lock_guard lock(channel.mutex());
-  // The version takes the place an id has in every later request.
-  if (!channel.send(packet(sftp::kInit, kVersion, ""))) {
-    return Status::IOError(what, channel.lostReason());
+  const std::lock_guard lock(client->stream_->mutex());
+  // The version takes the place an id has in every later request. A failed send leaves the
+  // stream lost, which the answer's reading reports.
+  client->stream_->send(packet(sftp::kInit, kVersion, ""));
+  client->versionPending_ = true;
+  return client;
+}
+
+Status SftpClient::started(const std::string& what) {
+  const std::lock_guard lock(stream_->mutex());
+  if (!versionPending_) {
+    return stream_->isLost() ? Status::IOError(what, stream_->lostReason()) : Status::OK();
   }
+  const std::string refused = readVersion();
+  if (refused.empty()) return Status::OK();
+  stream_->markLost(refused);
+  return Status::IOError(what, refused);
+}
+
+std::string SftpClient::readVersion() {
+  versionPending_ = false;
   std::uint8_t type = 0;
   std::string rest;
-  if (!client->readPacket(type, rest)) return Status::IOError(what, channel.lostReason());
+  if (!readPacket(type, rest)) return stream_->lostReason();
   sftp::Reader reader(rest);
   if (type != sftp::kVersion || reader.u32() < kVersion) {
-    return Status::IOError(what, "the handset does not speak SFTP version 3");
+    return "the handset does not speak SFTP version 3";
   }
   bool posixRename = false;
   bool fsync = false;
@@ -66,11 +95,11 @@ StatusOr<std::unique_ptr<SftpClient>> SftpClient::start(std::unique_ptr<SftpStre
     fsync = fsync || name == kFsync;
   }
   if (!posixRename || !fsync) {
-    return Status::IOError(what, std::string("the handset's SFTP server lacks ") +
-                                     (!posixRename ? kPosixRename : kFsync) +
-                                     ", without which a restore cannot be atomic and durable");
+    return std::string("the handset's SFTP server lacks ") +
+           (!posixRename ? kPosixRename : kFsync) +
+           ", without which a restore cannot be atomic and durable";
   }
-  return client;
+  return {};
 }
 
 std::string SftpClient::packet(std::uint8_t type, std::uint32_t id, std::string_view payload) {
@@ -98,6 +127,12 @@ bool SftpClient::readPacket(std::uint8_t& type, std::string& rest) {
 
 bool SftpClient::pipeline(const Source& next, const Sink& take, std::size_t window) {
   const std::lock_guard lock(stream_->mutex());
+  if (versionPending_) {
+    if (const std::string refused = readVersion(); !refused.empty()) {
+      stream_->markLost(refused);
+      return false;
+    }
+  }
   // Request id to its place among the requests given.
   std::map<std::uint32_t, std::size_t> waiting;
   std::size_t given = 0;

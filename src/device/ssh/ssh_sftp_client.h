@@ -38,6 +38,13 @@ class SftpClient final {
   static StatusOr<std::unique_ptr<SftpClient>> open(std::shared_ptr<SshConnection> connection,
                                                     const std::string& command = {},
                                                     ChannelLoss loss = ChannelLoss::kConnection);
+  // The same, but the server's answer to the start is read only at started() or the first
+  // request, so that the server starts while the caller goes on; a refusal then fails that.
+  static StatusOr<std::unique_ptr<SftpClient>> openAhead(std::shared_ptr<SshConnection> connection,
+                                                         const std::string& command,
+                                                         ChannelLoss loss);
+  // OK once the server has answered the start as required; IOError with the reason if not.
+  Status started(const std::string& what);
   // The same over any stream; `connection` is what the client hands on to its users, if any.
   static StatusOr<std::unique_ptr<SftpClient>> start(std::unique_ptr<SftpStream> stream,
                                                      std::shared_ptr<SshConnection> connection);
@@ -110,7 +117,12 @@ class SftpClient final {
   SftpClient(std::unique_ptr<SftpStream> stream, std::shared_ptr<SshConnection> connection)
       : stream_(std::move(stream)), connection_(std::move(connection)) {}
 
-  // Caller holds the stream's mutex for the two below.
+  // Sends the start; the answer is left for readVersion.
+  static std::unique_ptr<SftpClient> begin(std::unique_ptr<SftpStream> stream,
+                                           std::shared_ptr<SshConnection> connection);
+  // Caller holds the stream's mutex for the three below. Empty when the server's version
+  // and extensions will do, else why not.
+  std::string readVersion();
   static std::string packet(std::uint8_t type, std::uint32_t id, std::string_view payload);
   // The next packet: its type and everything after its type.
   bool readPacket(std::uint8_t& type, std::string& rest);
@@ -133,6 +145,8 @@ class SftpClient final {
   std::unique_ptr<SftpStream> stream_;
   std::shared_ptr<SshConnection> connection_;
   std::uint32_t nextId_ = 1;
+  // The server's answer to the start is not read yet.
+  bool versionPending_ = false;
   // Requests whose replies nobody waits for.
   std::set<std::uint32_t> unawaited_;
 };
