@@ -47,10 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!client.ok()) return 0;
   velmora::SftpClient& sftp = **client;
   if (auto names = sftp.listDirectory("/d", "list"); names.ok()) {
-    for (const std::string& name : *names) {
-      if (name == "." || name == "..") std::abort();
+    for (const velmora::SftpClient::Listed& listed : *names) {
+      if (listed.name == "." || listed.name == "..") std::abort();
     }
   }
+  sftp.placeOf("n", "place");
   if (sftp.lstatAll({"/a", "/b", "/c"}, "lstat").size() != 3) std::abort();
   constexpr std::uint64_t kAsked = 100000;
   if (auto span = sftp.read("h", 0, kAsked, "read"); span.ok() && span->bytes.size() > kAsked) {

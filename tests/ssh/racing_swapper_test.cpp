@@ -216,5 +216,19 @@ TEST_F(RacingSwapperTest, NothingOutsideTheRootIsTouchedOverSsh) {
               ::testing::Contains(::testing::HasSubstr("runs as user " + std::to_string(kOwner))));
 }
 
+// A login that owns the handset's files itself (and the folder beside the root): no other
+// user's rights stand in the way, so only how the file work reaches each folder keeps a swap
+// from leading it out.
+TEST_F(RacingSwapperTest, NothingOutsideTheRootIsTouchedOverSshWhenTheLoginOwnsTheFiles) {
+  StatusOr<SshDevice> device = connect();
+  ASSERT_TRUE(device.ok()) << device.status().toString();
+  for (const auto& op : kOperations) {
+    SCOPED_TRACE(op.name);
+    const Tally tally = race(*device->device.fileSystem, op.operation, 20);
+    report("ssh as the owner", op.name, tally);
+    EXPECT_EQ(tally.escapes, 0);
+  }
+}
+
 }  // namespace
 }  // namespace velmora::testing

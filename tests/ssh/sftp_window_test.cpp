@@ -106,6 +106,46 @@ TEST_F(SftpWindowTest, RepliesInAnyOrderGoToTheirOwnRequests) {
   EXPECT_EQ(TemporaryDeviceRoot::readHost(device.host("/copy")), big);
 }
 
+// A time order right after a listing is taken from what the folder's reads carried, each
+// entry as lstat sees it (a link is itself); once anything else was asked it is asked again.
+TEST_F(SftpWindowTest, AttributesRightAfterAListingCostNoRequest) {
+  write("/r/a", "123");
+  std::filesystem::create_directories(device.host("/r/d"));
+  std::filesystem::create_directory_symlink("d", device.host("/r/l"));
+  std::shared_ptr<FileSystem> fs = connect({});
+  ASSERT_TRUE(fs);
+  StatusOr<std::vector<std::string>> names = fs->contentsOfDirectory("/r");
+  ASSERT_TRUE(names.ok()) << names.status().toString();
+  const std::size_t before = server->requestsSent();
+  const std::vector<StatusOr<FileAttributes>> listed =
+      fs->attributesOfItemsInDirectory("/r", *names);
+  EXPECT_EQ(server->requestsSent(), before);
+  // Reads of the copies in a folder that follow ask for those alone.
+  const std::vector<StatusOr<FileAttributes>> copies =
+      fs->attributesOfItemsInDirectory("/r", {"a", "d/x"});
+  EXPECT_EQ(server->requestsSent(), before + 1);
+  EXPECT_EQ(copies[0]->size, 3u);
+  EXPECT_TRUE(copies[1].status().isNotFound());
+  ASSERT_EQ(listed.size(), names->size());
+  for (size_t i = 0; i < names->size(); ++i) {
+    SCOPED_TRACE((*names)[i]);
+    const StatusOr<FileAttributes> own = fs->attributesOfItem("/r/" + (*names)[i]);
+    ASSERT_TRUE(listed[i].ok() && own.ok());
+    EXPECT_EQ(listed[i]->type, own->type);
+    EXPECT_EQ(listed[i]->size, own->size);
+    EXPECT_EQ(listed[i]->modificationTime, own->modificationTime);
+    EXPECT_EQ(listed[i]->permissions, own->permissions);
+    EXPECT_EQ(listed[i]->owner, own->owner);
+  }
+
+  ASSERT_TRUE(fs->contentsOfDirectory("/r").ok());
+  write("/r/a", "12345");
+  ASSERT_TRUE(fs->attributesOfItem("/r/d").ok());
+  const std::vector<StatusOr<FileAttributes>> fresh = fs->attributesOfItemsInDirectory("/r", {"a"});
+  ASSERT_TRUE(fresh.front().ok());
+  EXPECT_EQ(fresh.front()->size, 5u);
+}
+
 TEST_F(SftpWindowTest, AShortReadLosesNoBytes) {
   const std::string contents = patterned(200 * 1024 + 77);
   write("/f", contents);

@@ -7,6 +7,7 @@
 #include "device/ssh/ssh_connection.h"
 #include "device/ssh/ssh_file_system.h"
 #include "device/ssh/ssh_file_work_user.h"
+#include "device/ssh/ssh_folder_server.h"
 #include "device/ssh/ssh_sftp_client.h"
 
 namespace velmora {
@@ -70,9 +71,19 @@ StatusOr<SshDevice> makeSshDevice(const SshDeviceOptions& options) {
                                    "not a folder");
   }
   std::shared_ptr<CommandRunner> runner = makeSshCommandRunner(*connection);
+  const std::shared_ptr<SftpClient> login = sftp;
   sftp = asOwnerOfTheFiles(std::move(sftp), *connection, *runner, address->root, options.log);
+  // Working as the login, nothing but where each write is made keeps a swapped link from
+  // leading it out of the root.
+  FolderServerStarter startInFolder;
+  if (sftp == login) {
+    startInFolder = [connection = *connection](const std::string& folder, const std::string& what,
+                                               bool ahead) {
+      return startSftpServerIn(connection, folder, what, ahead);
+    };
+  }
   SshDevice device;
-  device.device.fileSystem = makeSshFileSystem(sftp, address->root);
+  device.device.fileSystem = makeSshFileSystem(sftp, address->root, std::move(startInFolder));
   device.device.commandRunner = std::move(runner);
   device.device.name = name;
   device.device.local = false;

@@ -21,10 +21,18 @@ constexpr int kMaxSymbolicLinks = 40;
 constexpr std::uint64_t kWindowBytes = 2 * 1024 * 1024;
 constexpr std::uint64_t kReadPiece = 32 * 1024;
 constexpr std::uint32_t kNewFilePermissions = 0600;
+// Folder servers kept for the session: a server holds a channel, and a handset's sshd allows
+// a connection few (ten by default).
+constexpr size_t kFolderServers = 4;
 
 std::string joined(const std::string& folder, const std::string& name) {
   if (name == ".") return folder;
   return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string parentOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
 // Where a path ends up: a resolved folder on the handset, one name in it ("." for the folder
@@ -147,14 +155,27 @@ class SshWritableFile final : public WritableFile {
 
 class SshFileSystem final : public FileSystem {
  public:
-  SshFileSystem(std::shared_ptr<SftpClient> client, std::string root)
-      : client_(std::move(client)), root_(std::move(root)) {}
+  SshFileSystem(std::shared_ptr<SftpClient> client, std::string root,
+                FolderServerStarter startInFolder)
+      : client_(std::move(client)),
+        root_(std::move(root)),
+        startInFolder_(std::move(startInFolder)) {}
 
   StatusOr<std::vector<std::string>> contentsOfDirectory(const std::string& path) override {
     const std::string what = "list " + describePath(path);
     const Located at = locate(path, true, what);
     if (Status status = folderStatus(at, what); !status.ok()) return status;
-    return client_->listDirectory(at.remote(), what);
+    StatusOr<std::vector<SftpClient::Listed>> listed = client_->listDirectory(at.remote(), what);
+    if (!listed.ok()) return listed.status();
+    std::vector<std::string> names;
+    names.reserve(listed->size());
+    Listing kept{path, at.remote(), client_->requestsSent(), {}};
+    for (SftpClient::Listed& entry : *listed) {
+      if (entry.attributes) kept.attributes.emplace(entry.name, *entry.attributes);
+      names.push_back(std::move(entry.name));
+    }
+    listing_ = std::move(kept);
+    return names;
   }
 
   StatusOr<FileAttributes> attributesOfItem(const std::string& path) override {
@@ -167,10 +188,12 @@ class SshFileSystem final : public FileSystem {
 
   Status createDirectory(const std::string& path) override {
     const std::string what = "create the folder " + describePath(path);
-    const Located at = locate(path, false, what);
+    const Target at = target(path, what);
     if (!at.status.ok()) return at.status;
     if (at.attributes) return Status::AlreadyExists(what, "File exists");
-    return takenOr(client_->mkdir(at.remote(), what), at.remote(), what);
+    Status made = takenOr(at.client->mkdir(at.name, what), at, what);
+    if (made.ok()) startAhead(path, joined(at.folder, at.name));
+    return made;
   }
 
   StatusOr<std::unique_ptr<ReadableFile>> openForReading(const std::string& path) override {
@@ -195,50 +218,70 @@ class SshFileSystem final : public FileSystem {
   StatusOr<std::unique_ptr<WritableFile>> createFile(const std::string& path,
                                                      const NewFileOwnership& ownership) override {
     const std::string what = "write " + describePath(path);
-    const Located at = locate(path, false, what);
+    const Target at = target(path, what);
     if (!at.status.ok()) return at.status;
     if (at.attributes) return Status::AlreadyExists(what, "File exists");
-    StatusOr<SftpClient::Handle> handle = createExclusive(at.remote(), what);
+    StatusOr<SftpClient::Handle> handle = createExclusive(at, what);
     if (!handle.ok()) return handle.status();
-    if (Status status = applyOwnership(*handle, ownership, what); !status.ok()) {
-      client_->close(*handle, what).ignore();
-      client_->remove(at.remote(), what).ignore();
+    if (Status status = applyOwnership(*at.client, *handle, ownership, what); !status.ok()) {
+      at.client->close(*handle, what).ignore();
+      at.client->remove(at.name, what).ignore();
       return status;
     }
     return std::unique_ptr<WritableFile>(
-        std::make_unique<SshWritableFile>(client_, std::move(*handle), what));
+        std::make_unique<SshWritableFile>(at.client, std::move(*handle), what));
   }
 
   Status renameItem(const std::string& source, const std::string& destination,
                     bool replace) override {
     const std::string what = "rename " + describePath(source) + " to " + describePath(destination);
-    const Located from = locate(source, false, what);
+    const Target from = target(source, what);
     if (!from.status.ok()) return from.status;
     if (!from.attributes) return Status::NotFound(what, "No such file or directory");
-    const Located to = locate(destination, false, what);
+    const Target to = target(destination, what);
     if (!to.status.ok()) return to.status;
     if (!replace && to.attributes) return Status::AlreadyExists(what, "File exists");
-    Status status = client_->rename(from.remote(), to.remote(), replace, what);
-    return replace ? status : takenOr(std::move(status), to.remote(), what);
+    // Names for one server: both in its folder, or one in the folder just above it.
+    std::optional<Target> by;
+    std::string fromName = from.name;
+    std::string toName = to.name;
+    if (from.client == to.client) {
+      by = to;
+    } else if (from.folder == parentOf(to.folder)) {
+      by = to;
+      fromName = "../" + from.name;
+    } else if (to.folder == parentOf(from.folder)) {
+      by = from;
+      toName = "../" + to.name;
+    } else {
+      return Status::IOError(what, "the two folders are too far apart to rename between");
+    }
+    Status status = by->client->rename(fromName, toName, replace, what);
+    if (replace || !status.isIOError()) return status;
+    if (by->client->lstat(toName, what).ok()) return Status::AlreadyExists(what, "File exists");
+    return status;
   }
 
   Status removeFile(const std::string& path) override {
     const std::string what = "remove " + describePath(path);
-    const Located at = locate(path, false, what);
+    const Target at = target(path, what);
     if (!at.status.ok()) return at.status;
     if (!at.attributes) return Status::NotFound(what, "No such file or directory");
     if (at.attributes->type == FileType::kDirectory) return Status::IOError(what, "Is a directory");
-    return client_->remove(at.remote(), what);
+    return at.client->remove(at.name, what);
   }
 
   Status removeDirectory(const std::string& path) override {
     const std::string what = "remove the folder " + describePath(path);
-    const Located at = locate(path, false, what);
-    if (Status status = folderStatus(at, what); !status.ok()) return status;
-    Status status = client_->rmdir(at.remote(), what);
+    const Target at = target(path, what);
+    if (!at.status.ok()) return at.status;
+    if (!at.attributes) return Status::NotFound(what, "No such file or directory");
+    if (at.attributes->type != FileType::kDirectory)
+      return Status::IOError(what, "Not a directory");
+    Status status = at.client->rmdir(at.name, what);
     if (!status.isIOError()) return status;
     // The server says only that it failed; a folder with something in it is the usual cause.
-    StatusOr<std::vector<std::string>> names = client_->listDirectory(at.remote(), what);
+    StatusOr<std::vector<SftpClient::Listed>> names = at.client->listDirectory(at.name, what);
     if (names.ok() && !names->empty()) return Status::AlreadyExists(what, "Directory not empty");
     return status;
   }
@@ -258,6 +301,8 @@ class SshFileSystem final : public FileSystem {
     const std::string what = "lock " + describePath(path);
     const Located at = locate(path, false, what);
     if (!at.status.ok()) return at.status;
+    listing_.reset();
+    startAhead(parentOf(path), at.folder);
     std::shared_ptr<SshRemoteLock>& keeper = locks_[at.remote()];
     if (!keeper) keeper = std::make_shared<SshRemoteLock>(client_->connection(), at.remote());
     return keeper->take(what);
@@ -271,24 +316,41 @@ class SshFileSystem final : public FileSystem {
       const std::string& folder, const std::vector<std::string>& names) override {
     const std::string prefix = folder == "/" ? folder : folder + "/";
     const std::string what = "read the attributes in " + describePath(folder);
-    const Located at = locate(folder, true, what);
-    Status reached = folderStatus(at, what);
     const auto notFound = [&](const std::string& name) {
       return Status::NotFound("read the attributes of " + describePath(prefix + name),
                               "No such file or directory");
     };
-    if (!reached.ok()) return std::vector<StatusOr<FileAttributes>>(names.size(), reached);
+    const Listing* listed = currentListing(folder);
+    std::string remoteFolder;
+    if (listed) {
+      remoteFolder = listed->remote;
+    } else {
+      const Located at = locate(folder, true, what);
+      Status reached = folderStatus(at, what);
+      if (!reached.ok()) return std::vector<StatusOr<FileAttributes>>(names.size(), reached);
+      remoteFolder = at.remote();
+    }
 
     // Where each name's own lstat and its folder's lstat are among those sent.
     struct Plan {
       std::optional<size_t> self;
       std::optional<size_t> parent;
     };
+    // Names the folder's reading told of are not asked again.
+    std::vector<StatusOr<FileAttributes>> found;
     std::vector<std::string> remote;
+    std::vector<size_t> sentFor;
     std::map<std::string, size_t> asked;
     const auto ask = [&](const std::string& relative) {
-      const auto [place, added] = asked.emplace(relative, remote.size());
-      if (added) remote.push_back(joined(at.remote(), relative));
+      const auto [place, added] = asked.emplace(relative, found.size());
+      if (!added) return place->second;
+      if (const FileAttributes* known = listed ? listed->find(relative) : nullptr) {
+        found.emplace_back(*known);
+      } else {
+        found.emplace_back(Status::OK());
+        sentFor.push_back(place->second);
+        remote.push_back(joined(remoteFolder, relative));
+      }
       return place->second;
     };
     std::vector<Plan> plans(names.size());
@@ -303,7 +365,8 @@ class SshFileSystem final : public FileSystem {
         plans[i].self = ask(name);
       }
     }
-    std::vector<StatusOr<FileAttributes>> found = client_->lstatAll(remote, what);
+    std::vector<StatusOr<FileAttributes>> answers = client_->lstatAll(remote, what);
+    for (size_t i = 0; i < answers.size(); ++i) found[sentFor[i]] = std::move(answers[i]);
 
     std::vector<StatusOr<FileAttributes>> results;
     results.reserve(names.size());
@@ -333,6 +396,7 @@ class SshFileSystem final : public FileSystem {
       const StatusOr<FileAttributes>& own = found[*plan.self];
       results.push_back(own.status().isNotFound() ? StatusOr<FileAttributes>(notFound(name)) : own);
     }
+    if (listed) listing_->requestsAfter = client_->requestsSent();
     return results;
   }
 
@@ -343,6 +407,33 @@ class SshFileSystem final : public FileSystem {
   }
 
  private:
+  // A folder's names as its last reading gave them, with their attributes, and where the
+  // folder was found.
+  struct Listing {
+    std::string folder;
+    std::string remote;
+    // The client's count of requests when it was last known fresh.
+    std::uint64_t requestsAfter = 0;
+    std::map<std::string, FileAttributes> attributes;
+
+    const FileAttributes* find(const std::string& name) const {
+      const auto entry = attributes.find(name);
+      return entry == attributes.end() ? nullptr : &entry->second;
+    }
+  };
+
+  // The last reading of `folder`, while nothing but the attribute reads that follow it went
+  // to the handset: a listing sorted by time then costs the reading alone, and a long one
+  // asks only for the copies in each backup. Any other request, a write or a lock drops it.
+  const Listing* currentListing(const std::string& folder) {
+    if (!listing_ || listing_->folder != folder ||
+        listing_->requestsAfter != client_->requestsSent()) {
+      listing_.reset();
+      return nullptr;
+    }
+    return &*listing_;
+  }
+
   static Status folderStatus(const Located& at, const std::string& what) {
     if (!at.status.ok()) return at.status;
     if (!at.attributes) return Status::NotFound(what, "No such file or directory");
@@ -364,40 +455,116 @@ class SshFileSystem final : public FileSystem {
     return Status::OK();
   }
 
+  // Where a write or removal goes: the server to ask, the name to give it, the folder it
+  // names the object in and what is there now (nothing when the name is free).
+  struct Target {
+    Status status;
+    std::shared_ptr<SftpClient> client;
+    std::string name;
+    std::string folder;
+    std::optional<FileAttributes> attributes;
+  };
+  static Target failed(Status status) { return {std::move(status), nullptr, {}, {}, std::nullopt}; }
+  // A server started in a folder the session writes in, and that folder's physical path.
+  struct FolderServer {
+    std::shared_ptr<SftpClient> client;
+    std::string folder;
+    std::uint64_t lastUse = 0;
+  };
+
+  // Without servers of their own for folders, the session's server takes whole paths (the
+  // file work then runs as a user who cannot write where a swapped link leads). With them,
+  // the path's folder is walked to and checked once, a server is started in it, and every
+  // later write there is a name without "/" to that server, after asking it, in the same
+  // round trip as the name's lstat, where its folder now is: a folder moved or swapped for a
+  // link since is walked to and checked again.
+  Target target(const std::string& path, const std::string& what) {
+    listing_.reset();
+    if (!startInFolder_) {
+      const Located at = locate(path, false, what);
+      return {at.status, client_, at.remote(), at.folder, at.attributes};
+    }
+    const std::string parent = parentOf(path);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (const auto kept = folderServers_.find(parent); kept != folderServers_.end()) {
+      FolderServer& server = kept->second;
+      SftpClient::Placed placed = server.client->placeOf(name, what);
+      if (placed.folder.ok() && *placed.folder == server.folder) {
+        server.lastUse = ++uses_;
+        Target found{Status::OK(), server.client, name, server.folder, std::nullopt};
+        if (placed.attributes.ok()) {
+          found.attributes = *placed.attributes;
+        } else if (!placed.attributes.status().isNotFound()) {
+          found.status = placed.attributes.status();
+        }
+        return found;
+      }
+      folderServers_.erase(kept);
+      if (client_->connection() && client_->connection()->isLost()) {
+        return failed(Status::IOError(what, client_->connection()->lostReason()));
+      }
+    }
+    const Located at = locate(path, false, what);
+    if (!at.status.ok()) return failed(at.status);
+    if (at.name == ".") return failed(Status::IOError(what, "it is no name in a folder"));
+    StatusOr<std::shared_ptr<SftpClient>> started = startInFolder_(at.folder, what, false);
+    if (!started.ok()) return failed(started.status());
+    keepServer(parent, *started, at.folder);
+    return {Status::OK(), *started, at.name, at.folder, at.attributes};
+  }
+
+  void keepServer(const std::string& handsetFolder, std::shared_ptr<SftpClient> client,
+                  const std::string& folder) {
+    if (folderServers_.size() >= kFolderServers && !folderServers_.contains(handsetFolder)) {
+      folderServers_.erase(std::ranges::min_element(
+          folderServers_, {}, [](const auto& kept) { return kept.second.lastUse; }));
+    }
+    folderServers_[handsetFolder] = {std::move(client), folder, ++uses_};
+  }
+
+  // A folder about to be written in (one just made, the one a lock was taken in) gets its
+  // server now, without waiting for it: it starts while the work goes on. A server that
+  // refuses is found out, and the folder walked to again, at its first use.
+  void startAhead(const std::string& handsetFolder, const std::string& folder) {
+    if (!startInFolder_ || folderServers_.contains(handsetFolder)) return;
+    StatusOr<std::shared_ptr<SftpClient>> started =
+        startInFolder_(folder, "start the file work in " + describePath(handsetFolder), true);
+    if (started.ok()) keepServer(handsetFolder, std::move(*started), folder);
+  }
+
   // The server answers a taken name with a bare failure; it is told apart by looking.
-  Status takenOr(Status status, const std::string& remote, const std::string& what) {
+  static Status takenOr(Status status, const Target& at, const std::string& what) {
     if (!status.isIOError()) return status;
-    if (client_->lstat(remote, what).ok()) return Status::AlreadyExists(what, "File exists");
+    if (at.client->lstat(at.name, what).ok()) return Status::AlreadyExists(what, "File exists");
     return status;
   }
 
-  StatusOr<SftpClient::Handle> createExclusive(const std::string& remote, const std::string& what) {
+  static StatusOr<SftpClient::Handle> createExclusive(const Target& at, const std::string& what) {
     StatusOr<SftpClient::Handle> handle =
-        client_->open(remote, sftp::kOpenWrite | sftp::kOpenCreate | sftp::kOpenExclusive,
-                      {.permissions = kNewFilePermissions}, what);
+        at.client->open(at.name, sftp::kOpenWrite | sftp::kOpenCreate | sftp::kOpenExclusive,
+                        {.permissions = kNewFilePermissions}, what);
     if (handle.ok()) return handle;
-    return takenOr(handle.status(), remote, what);
+    return takenOr(handle.status(), at, what);
   }
 
-  Status applyOwnership(const SftpClient::Handle& handle, const NewFileOwnership& ownership,
-                        const std::string& what) {
+  static Status applyOwnership(SftpClient& client, const SftpClient::Handle& handle,
+                               const NewFileOwnership& ownership, const std::string& what) {
     const std::uint32_t permissions = ownership.permissions & 07777;
-    if (Status status = client_->fsetstat(handle, {.permissions = permissions}, what);
-        !status.ok()) {
+    if (Status status = client.fsetstat(handle, {.permissions = permissions}, what); !status.ok()) {
       return status;
     }
     if (!ownership.owner && !ownership.group) return Status::OK();
-    StatusOr<FileAttributes> current = client_->fstat(handle, what);
+    StatusOr<FileAttributes> current = client.fstat(handle, what);
     if (!current.ok()) return current.status();
     const std::uint32_t owner = ownership.owner.value_or(current->owner);
     const std::uint32_t group = ownership.group.value_or(current->group);
     if (owner == current->owner && group == current->group) return Status::OK();
-    if (Status status = client_->fsetstat(handle, {.owner = owner, .group = group}, what);
+    if (Status status = client.fsetstat(handle, {.owner = owner, .group = group}, what);
         !status.ok()) {
       return status;
     }
     // Changing the owner may clear set-id bits; the permissions are put back as asked.
-    return client_->fsetstat(handle, {.permissions = permissions}, what);
+    return client.fsetstat(handle, {.permissions = permissions}, what);
   }
 
   // Walks the path from the root. With followLast, a symbolic link in the last place is
@@ -477,15 +644,21 @@ class SshFileSystem final : public FileSystem {
 
   std::shared_ptr<SftpClient> client_;
   std::string root_;
+  FolderServerStarter startInFolder_;
+  // By the handset path of the folder they write in.
+  std::map<std::string, FolderServer> folderServers_;
+  std::uint64_t uses_ = 0;
+  std::optional<Listing> listing_;
   // One keeper of the lock for each lock file, for the session.
   std::map<std::string, std::shared_ptr<SshRemoteLock>> locks_;
 };
 
 }  // namespace
 
-std::shared_ptr<FileSystem> makeSshFileSystem(std::shared_ptr<SftpClient> client,
-                                              std::string root) {
-  return std::make_shared<SshFileSystem>(std::move(client), std::move(root));
+std::shared_ptr<FileSystem> makeSshFileSystem(std::shared_ptr<SftpClient> client, std::string root,
+                                              FolderServerStarter startInFolder) {
+  return std::make_shared<SshFileSystem>(std::move(client), std::move(root),
+                                         std::move(startInFolder));
 }
 
 }  // namespace velmora

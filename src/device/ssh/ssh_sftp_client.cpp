@@ -32,28 +32,58 @@ constexpr const char* kFsync = "fsync@openssh.com";
 }  // namespace
 
 StatusOr<std::unique_ptr<SftpClient>> SftpClient::open(std::shared_ptr<SshConnection> connection,
-                                                       const std::string& command) {
-  StatusOr<std::unique_ptr<SftpStream>> stream = openSftpChannel(connection, command);
+                                                       const std::string& command,
+                                                       ChannelLoss loss) {
+  StatusOr<std::unique_ptr<SftpStream>> stream = openSftpChannel(connection, command, loss);
   if (!stream.ok()) return stream.status();
   return start(std::move(*stream), std::move(connection));
+}
+
+StatusOr<std::unique_ptr<SftpClient>> SftpClient::openAhead(
+    std::shared_ptr<SshConnection> connection, const std::string& command, ChannelLoss loss) {
+  StatusOr<std::unique_ptr<SftpStream>> stream = openSftpChannel(connection, command, loss);
+  if (!stream.ok()) return stream.status();
+  return begin(std::move(*stream), std::move(connection));
 }
 
 StatusOr<std::unique_ptr<SftpClient>> SftpClient::start(std::unique_ptr<SftpStream> stream,
                                                         std::shared_ptr<SshConnection> connection) {
   const std::string what = "start SFTP on " + stream->name();
+  std::unique_ptr<SftpClient> client = begin(std::move(stream), std::move(connection));
+  if (Status status = client->started(what); !status.ok()) return status;
+  return client;
+}
+
+std::unique_ptr<SftpClient> SftpClient::begin(std::unique_ptr<SftpStream> stream,
+                                              std::shared_ptr<SshConnection> connection) {
   std::unique_ptr<SftpClient> client(new SftpClient(std::move(stream), std::move(connection)));
-  SftpStream& channel = *client->stream_;
-  const std::lock_guard lock(channel.mutex());
-  // The version takes the place an id has in every later request.
-  if (!channel.send(packet(sftp::kInit, kVersion, ""))) {
-    return Status::IOError(what, channel.lostReason());
+  const std::lock_guard lock(client->stream_->mutex());
+  // The version takes the place an id has in every later request. A failed send leaves the
+  // stream lost, which the answer's reading reports.
+  client->stream_->send(packet(sftp::kInit, kVersion, ""));
+  client->versionPending_ = true;
+  return client;
+}
+
+Status SftpClient::started(const std::string& what) {
+  const std::lock_guard lock(stream_->mutex());
+  if (!versionPending_) {
+    return stream_->isLost() ? Status::IOError(what, stream_->lostReason()) : Status::OK();
   }
+  const std::string refused = readVersion();
+  if (refused.empty()) return Status::OK();
+  stream_->markLost(refused);
+  return Status::IOError(what, refused);
+}
+
+std::string SftpClient::readVersion() {
+  versionPending_ = false;
   std::uint8_t type = 0;
   std::string rest;
-  if (!client->readPacket(type, rest)) return Status::IOError(what, channel.lostReason());
+  if (!readPacket(type, rest)) return stream_->lostReason();
   sftp::Reader reader(rest);
   if (type != sftp::kVersion || reader.u32() < kVersion) {
-    return Status::IOError(what, "the handset does not speak SFTP version 3");
+    return "the handset does not speak SFTP version 3";
   }
   bool posixRename = false;
   bool fsync = false;
@@ -65,11 +95,11 @@ StatusOr<std::unique_ptr<SftpClient>> SftpClient::start(std::unique_ptr<SftpStre
     fsync = fsync || name == kFsync;
   }
   if (!posixRename || !fsync) {
-    return Status::IOError(what, std::string("the handset's SFTP server lacks ") +
-                                     (!posixRename ? kPosixRename : kFsync) +
-                                     ", without which a restore cannot be atomic and durable");
+    return std::string("the handset's SFTP server lacks ") +
+           (!posixRename ? kPosixRename : kFsync) +
+           ", without which a restore cannot be atomic and durable";
   }
-  return client;
+  return {};
 }
 
 std::string SftpClient::packet(std::uint8_t type, std::uint32_t id, std::string_view payload) {
@@ -97,6 +127,12 @@ bool SftpClient::readPacket(std::uint8_t& type, std::string& rest) {
 
 bool SftpClient::pipeline(const Source& next, const Sink& take, std::size_t window) {
   const std::lock_guard lock(stream_->mutex());
+  if (versionPending_) {
+    if (const std::string refused = readVersion(); !refused.empty()) {
+      stream_->markLost(refused);
+      return false;
+    }
+  }
   // Request id to its place among the requests given.
   std::map<std::uint32_t, std::size_t> waiting;
   std::size_t given = 0;
@@ -222,16 +258,43 @@ std::vector<StatusOr<FileAttributes>> SftpClient::lstatAll(const std::vector<std
 StatusOr<std::string> SftpClient::readlink(const std::string& path, const std::string& what) {
   StatusOr<Reply> reply = call(sftp::kReadlink, sftp::Writer().string(path).bytes(), what);
   if (!reply.ok()) return reply.status();
-  if (reply->type != sftp::kName) return errorFrom(*reply, what);
-  sftp::Reader reader(reply->body);
-  const std::uint32_t count = reader.u32();
-  std::string target = reader.string();
-  if (!reader.ok() || count != 1) return malformed(what);
-  return target;
+  return onlyName(*reply, what);
 }
 
-StatusOr<std::vector<std::string>> SftpClient::listDirectory(const std::string& path,
-                                                             const std::string& what) {
+StatusOr<std::string> SftpClient::onlyName(const Reply& reply, const std::string& what) {
+  if (reply.type != sftp::kName) return errorFrom(reply, what);
+  sftp::Reader reader(reply.body);
+  const std::uint32_t count = reader.u32();
+  std::string name = reader.string();
+  if (!reader.ok() || count != 1) return malformed(what);
+  return name;
+}
+
+SftpClient::Placed SftpClient::placeOf(const std::string& name, const std::string& what) {
+  std::vector<Reply> replies;
+  if (!exchange({{sftp::kRealpath, sftp::Writer().string(".").bytes()},
+                 {sftp::kLstat, sftp::Writer().string(name).bytes()}},
+                replies, 2)) {
+    return {lostStatus(what), lostStatus(what)};
+  }
+  Placed placed{onlyName(replies[0], what), FileAttributes{}};
+  if (replies[1].type != sftp::kAttrs) {
+    placed.attributes = errorFrom(replies[1], what);
+    return placed;
+  }
+  sftp::Reader reader(replies[1].body);
+  FileAttributes attributes = reader.attributes();
+  placed.attributes = reader.ok() ? StatusOr<FileAttributes>(attributes) : malformed(what);
+  return placed;
+}
+
+std::uint64_t SftpClient::requestsSent() {
+  const std::lock_guard lock(stream_->mutex());
+  return nextId_;
+}
+
+StatusOr<std::vector<SftpClient::Listed>> SftpClient::listDirectory(const std::string& path,
+                                                                    const std::string& what) {
   StatusOr<Reply> opened = call(sftp::kOpendir, sftp::Writer().string(path).bytes(), what);
   if (!opened.ok()) return opened.status();
   if (opened->type != sftp::kHandle) return errorFrom(*opened, what);
@@ -264,7 +327,7 @@ StatusOr<std::vector<std::string>> SftpClient::listDirectory(const std::string& 
       kWindow);
   if (!delivered) return lostStatus(what);
 
-  std::vector<std::string> names;
+  std::vector<Listed> names;
   bool atEnd = false;
   for (auto& [index, reply] : replies) {
     if (index == *closeIndex || atEnd) continue;
@@ -278,8 +341,8 @@ StatusOr<std::vector<std::string>> SftpClient::listDirectory(const std::string& 
     for (std::uint32_t i = 0; i < count && reader.ok(); ++i) {
       std::string name = reader.string();
       reader.string();  // the long listing line
-      reader.attributes();
-      if (name != "." && name != "..") names.push_back(std::move(name));
+      std::optional<FileAttributes> attributes = reader.wholeAttributes();
+      if (name != "." && name != "..") names.push_back({std::move(name), attributes});
     }
     if (!reader.ok() || count == 0) return malformed(what);
   }

@@ -36,7 +36,15 @@ class SftpClient final {
   // started as another user), and refuses a server without the two extensions an atomic,
   // durable restore needs: posix-rename@openssh.com and fsync@openssh.com.
   static StatusOr<std::unique_ptr<SftpClient>> open(std::shared_ptr<SshConnection> connection,
-                                                    const std::string& command = {});
+                                                    const std::string& command = {},
+                                                    ChannelLoss loss = ChannelLoss::kConnection);
+  // The same, but the server's answer to the start is read only at started() or the first
+  // request, so that the server starts while the caller goes on; a refusal then fails that.
+  static StatusOr<std::unique_ptr<SftpClient>> openAhead(std::shared_ptr<SshConnection> connection,
+                                                         const std::string& command,
+                                                         ChannelLoss loss);
+  // OK once the server has answered the start as required; IOError with the reason if not.
+  Status started(const std::string& what);
   // The same over any stream; `connection` is what the client hands on to its users, if any.
   static StatusOr<std::unique_ptr<SftpClient>> start(std::unique_ptr<SftpStream> stream,
                                                      std::shared_ptr<SshConnection> connection);
@@ -50,9 +58,23 @@ class SftpClient final {
   std::vector<StatusOr<FileAttributes>> lstatAll(const std::vector<std::string>& paths,
                                                  const std::string& what);
   StatusOr<std::string> readlink(const std::string& path, const std::string& what);
-  // Every name in the folder but "." and "..".
-  StatusOr<std::vector<std::string>> listDirectory(const std::string& path,
-                                                   const std::string& what);
+  // Where the server's working folder lies now (its physical path), and what `name` in it
+  // is (not followed), asked together.
+  struct Placed {
+    StatusOr<std::string> folder;
+    StatusOr<FileAttributes> attributes;
+  };
+  Placed placeOf(const std::string& name, const std::string& what);
+  // One name of a folder and, when the server sent them all, its attributes as lstat gives
+  // them (a link is itself).
+  struct Listed {
+    std::string name;
+    std::optional<FileAttributes> attributes;
+  };
+  // Every name in the folder but "." and "..", with what the folder's reads told of each.
+  StatusOr<std::vector<Listed>> listDirectory(const std::string& path, const std::string& what);
+  // Requests sent so far, for a caller that keeps an answer only while nothing else was asked.
+  std::uint64_t requestsSent();
   Status mkdir(const std::string& path, const std::string& what);
   Status rename(const std::string& from, const std::string& to, bool replace,
                 const std::string& what);
@@ -95,7 +117,12 @@ class SftpClient final {
   SftpClient(std::unique_ptr<SftpStream> stream, std::shared_ptr<SshConnection> connection)
       : stream_(std::move(stream)), connection_(std::move(connection)) {}
 
-  // Caller holds the stream's mutex for the two below.
+  // Sends the start; the answer is left for readVersion.
+  static std::unique_ptr<SftpClient> begin(std::unique_ptr<SftpStream> stream,
+                                           std::shared_ptr<SshConnection> connection);
+  // Caller holds the stream's mutex for the three below. Empty when the server's version
+  // and extensions will do, else why not.
+  std::string readVersion();
   static std::string packet(std::uint8_t type, std::uint32_t id, std::string_view payload);
   // The next packet: its type and everything after its type.
   bool readPacket(std::uint8_t& type, std::string& rest);
@@ -112,10 +139,14 @@ class SftpClient final {
   Status malformed(const std::string& what);
   Status errorFrom(const Reply& reply, const std::string& what);
   static bool isEof(const Reply& reply);
+  // The one name of a NAME reply (readlink, realpath).
+  StatusOr<std::string> onlyName(const Reply& reply, const std::string& what);
 
   std::unique_ptr<SftpStream> stream_;
   std::shared_ptr<SshConnection> connection_;
   std::uint32_t nextId_ = 1;
+  // The server's answer to the start is not read yet.
+  bool versionPending_ = false;
   // Requests whose replies nobody waits for.
   std::set<std::uint32_t> unawaited_;
 };

@@ -100,6 +100,17 @@ std::string Reader::string() {
 }
 
 FileAttributes Reader::attributes() {
+  return block().attributes;
+}
+
+std::optional<FileAttributes> Reader::wholeAttributes() {
+  const Block read = block();
+  constexpr std::uint32_t kWhole = kHasSize | kHasOwner | kHasPermissions | kHasTimes;
+  if ((read.flags & kWhole) != kWhole) return std::nullopt;
+  return read.attributes;
+}
+
+Reader::Block Reader::block() {
   FileAttributes attributes;
   const std::uint32_t flags = u32();
   if (flags & kHasSize) attributes.size = u64();
@@ -124,7 +135,7 @@ FileAttributes Reader::attributes() {
       string();
     }
   }
-  return attributes;
+  return {attributes, flags};
 }
 
 }  // namespace velmora::sftp

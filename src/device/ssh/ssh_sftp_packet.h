@@ -28,6 +28,7 @@ enum Type : std::uint8_t {
   kRemove = 13,
   kMkdir = 14,
   kRmdir = 15,
+  kRealpath = 16,
   kRename = 18,
   kReadlink = 19,
   kStatus = 101,
@@ -85,10 +86,19 @@ class Reader final {
   std::uint64_t u64();
   std::string string();
   FileAttributes attributes();
+  // An attribute block, kept only when it carries everything a listing shows (size, owner,
+  // mode and times); a server may leave fields out of a folder's entries.
+  std::optional<FileAttributes> wholeAttributes();
   bool ok() const { return ok_; }
 
  private:
   bool take(size_t count, std::string_view& out);
+  // An attribute block and the flags that said which fields it carried.
+  struct Block {
+    FileAttributes attributes;
+    std::uint32_t flags = 0;
+  };
+  Block block();
 
   std::string_view bytes_;
   bool ok_ = true;

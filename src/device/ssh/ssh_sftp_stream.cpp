@@ -9,8 +9,8 @@ constexpr int kReplyTimeoutMs = 30000;
 
 class SshChannelStream final : public SftpStream {
  public:
-  SshChannelStream(std::shared_ptr<SshConnection> connection, ssh_channel channel)
-      : connection_(std::move(connection)), channel_(channel) {}
+  SshChannelStream(std::shared_ptr<SshConnection> connection, ssh_channel channel, ChannelLoss loss)
+      : connection_(std::move(connection)), channel_(channel), loss_(loss) {}
   ~SshChannelStream() override {
     const std::lock_guard lock(connection_->mutex());
     if (!connection_->isLost()) ssh_channel_close(channel_);
@@ -21,19 +21,19 @@ class SshChannelStream final : public SftpStream {
   std::mutex& mutex() override { return connection_->mutex(); }
 
   bool send(std::string_view bytes) override {
-    if (connection_->isLost()) return false;
+    if (isLost()) return false;
     // One call for everything queued, so libssh fills whole packets instead of sending a
     // short tail after each request.
     if (ssh_channel_write(channel_, bytes.data(), static_cast<std::uint32_t>(bytes.size())) !=
         static_cast<int>(bytes.size())) {
-      connection_->markLost(connection_->lastError());
+      lose(connection_->lastError());
       return false;
     }
     return true;
   }
 
   bool receive(char* buffer, std::size_t size) override {
-    if (connection_->isLost()) return false;
+    if (isLost()) return false;
     std::size_t done = 0;
     while (done < size) {
       const int got = ssh_channel_read_timeout(
@@ -44,30 +44,44 @@ class SshChannelStream final : public SftpStream {
       }
       if (got < 0 || ssh_channel_is_eof(channel_) || !ssh_channel_is_open(channel_) ||
           ssh_is_connected(connection_->session()) == 0) {
-        connection_->markLost(got < 0 ? connection_->lastError()
-                                      : "the handset closed the channel");
+        lose(got < 0 ? connection_->lastError() : "the handset closed the channel");
       } else {
-        connection_->markLost("the handset did not answer for " +
-                              std::to_string(kReplyTimeoutMs / 1000) + " seconds");
+        lose("the handset did not answer for " + std::to_string(kReplyTimeoutMs / 1000) +
+             " seconds");
       }
       return false;
     }
     return true;
   }
 
-  void markLost(const std::string& reason) override { connection_->markLost(reason); }
-  bool isLost() const override { return connection_->isLost(); }
-  std::string lostReason() const override { return connection_->lostReason(); }
+  void markLost(const std::string& reason) override { lose(reason); }
+  bool isLost() const override { return connection_->isLost() || !ownReason_.empty(); }
+  std::string lostReason() const override {
+    if (connection_->isLost() || ownReason_.empty()) return connection_->lostReason();
+    return "channel to " + connection_->name() + " closed: " + ownReason_;
+  }
 
  private:
+  // A channel of its own goes alone unless the session under it went too.
+  void lose(const std::string& reason) {
+    if (loss_ == ChannelLoss::kConnection || ssh_is_connected(connection_->session()) == 0) {
+      connection_->markLost(reason);
+    } else if (ownReason_.empty()) {
+      ownReason_ = reason;
+    }
+  }
+
   std::shared_ptr<SshConnection> connection_;
   ssh_channel channel_;
+  ChannelLoss loss_;
+  std::string ownReason_;
 };
 
 }  // namespace
 
 StatusOr<std::unique_ptr<SftpStream>> openSftpChannel(std::shared_ptr<SshConnection> connection,
-                                                      const std::string& command) {
+                                                      const std::string& command,
+                                                      ChannelLoss loss) {
   const std::string what = "start SFTP on " + connection->name();
   const std::lock_guard lock(connection->mutex());
   ssh_channel channel = ssh_channel_new(connection->session());
@@ -80,7 +94,7 @@ StatusOr<std::unique_ptr<SftpStream>> openSftpChannel(std::shared_ptr<SshConnect
     return Status::IOError(what, error);
   }
   return std::unique_ptr<SftpStream>(
-      std::make_unique<SshChannelStream>(std::move(connection), channel));
+      std::make_unique<SshChannelStream>(std::move(connection), channel, loss));
 }
 
 }  // namespace velmora

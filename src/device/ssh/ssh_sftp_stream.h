@@ -34,10 +34,15 @@ class SftpStream {
   virtual std::string lostReason() const = 0;
 };
 
+// What a channel that fails takes with it: the whole connection, or only itself (a server
+// that may end on purpose, such as one that refuses a folder it was to start in).
+enum class ChannelLoss { kConnection, kChannel };
+
 // The SFTP subsystem on a new channel of the connection, or `command` in an exec channel
 // when one is given (a server started as another user); IOError with libssh's reason when
 // the channel cannot be opened.
 StatusOr<std::unique_ptr<SftpStream>> openSftpChannel(std::shared_ptr<SshConnection> connection,
-                                                      const std::string& command = {});
+                                                      const std::string& command = {},
+                                                      ChannelLoss loss = ChannelLoss::kConnection);
 
 }  // namespace velmora
