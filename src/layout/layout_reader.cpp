@@ -1,13 +1,16 @@
 #include "layout/layout_reader.h"
 
+#include <array>
 #include <optional>
+
+#include "layout/property_list_scan.h"
 
 namespace velmora {
 
 namespace {
 
-std::string typeName(plist_t node) {
-  switch (plist_get_node_type(node)) {
+std::string typeName(plist_type type) {
+  switch (type) {
     case PLIST_BOOLEAN:
       return "a boolean";
     case PLIST_UINT:
@@ -27,6 +30,10 @@ std::string typeName(plist_t node) {
     default:
       return "an unknown value";
   }
+}
+
+std::string typeName(plist_t node) {
+  return typeName(plist_get_node_type(node));
 }
 
 bool isType(plist_t node, plist_type type) {
@@ -258,12 +265,55 @@ LayoutReading readLayout(const PropertyListFile& file) {
   return {LayoutState::kRecognised, {}, std::move(*layout)};
 }
 
+namespace {
+
+// The layout of a plain XML list read out of the only parts that hold it: the file is scanned
+// once and just those parts are parsed, so a large file of other settings builds no tree.
+// nullopt for a list the scan leaves to the parser.
+std::optional<LayoutReading> readLayoutOfParts(std::string_view bytes) {
+  static constexpr std::array<std::string_view, 3> kParts = {"iconState", "buttonBar", "iconLists"};
+  const PropertyListScan scan =
+      scanPropertyList(bytes, {.countEntries = false, .wantedKeys = kParts});
+  if (!scan.readable || scan.values.empty()) return std::nullopt;
+  if (scan.topLevelType != PLIST_DICT) {
+    return notRecognised("the top level is " + typeName(scan.topLevelType) + ", not a dictionary");
+  }
+  const auto& [iconState, buttonBar, iconLists] =
+      std::tie(scan.values[0], scan.values[1], scan.values[2]);
+  IconStateReader reader;
+  if (!iconState && !buttonBar && !iconLists) {
+    reader.read(nullptr);
+    return notRecognised(reader.reason());
+  }
+  // A current handset's IconState.plist holds the layout at its top level.
+  std::string part = "<plist>";
+  if (iconState) {
+    part += *iconState;
+  } else {
+    part += "<dict>";
+    if (buttonBar) part += "<key>buttonBar</key>" + std::string(*buttonBar);
+    if (iconLists) part += "<key>iconLists</key>" + std::string(*iconLists);
+    part += "</dict>";
+  }
+  part += "</plist>";
+  const PropertyListFile parsed = parsePropertyList(part);
+  if (parsed.state != PropertyListState::kParsed) return std::nullopt;
+  auto layout = reader.read(parsed.root.get());
+  if (!layout) return notRecognised(reader.reason());
+  return LayoutReading{LayoutState::kRecognised, {}, std::move(*layout)};
+}
+
+}  // namespace
+
 LayoutReading readLayout(std::string_view bytes) {
+  if (auto read = readLayoutOfParts(bytes)) return std::move(*read);
   return readLayout(parsePropertyList(bytes));
 }
 
 LayoutReading readLayoutAtPath(const NSFileManager& files, const std::string& path) {
-  return readLayout(readPropertyListAtPath(files, path));
+  auto read = propertyListBytesAtPath(files, path);
+  if (auto* refused = std::get_if<PropertyListFile>(&read)) return readLayout(*refused);
+  return readLayout(std::string_view(std::get<std::string>(read)));
 }
 
 }  // namespace velmora
