@@ -1,6 +1,8 @@
 #include "layout/layout_reader.h"
 
 #include <array>
+#include <functional>
+#include <mutex>
 #include <optional>
 
 #include "layout/property_list_scan.h"
@@ -313,7 +315,27 @@ LayoutReading readLayout(std::string_view bytes) {
 LayoutReading readLayoutAtPath(const NSFileManager& files, const std::string& path) {
   auto read = propertyListBytesAtPath(files, path);
   if (auto* refused = std::get_if<PropertyListFile>(&read)) return readLayout(*refused);
-  return readLayout(std::string_view(std::get<std::string>(read)));
+  const std::string& bytes = std::get<std::string>(read);
+  // A restore's preview and its check under the lock read the same file one after the other,
+  // not always on one thread; the second finds the same bytes and takes the reading of the
+  // first, which depends on nothing else. Hashing the bytes costs a fraction of scanning them.
+  struct Remembered {
+    std::string path;
+    std::size_t size = 0;
+    std::size_t hash = 0;
+    LayoutReading reading;
+  };
+  static std::mutex guard;
+  static Remembered last;
+  const std::size_t hash = std::hash<std::string_view>{}(bytes);
+  {
+    const std::lock_guard lock(guard);
+    if (last.path == path && last.size == bytes.size() && last.hash == hash) return last.reading;
+  }
+  LayoutReading reading = readLayout(std::string_view(bytes));
+  const std::lock_guard lock(guard);
+  last = {path, bytes.size(), hash, reading};
+  return reading;
 }
 
 }  // namespace velmora

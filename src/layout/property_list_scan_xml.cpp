@@ -45,7 +45,11 @@ class XmlScanner final {
   }
 
   PropertyListScan scan() {
-    if (!prolog() || !body() || hasRepeatedHash(keyHashes_)) return {};
+    // libplist keeps text as C strings, cut at a NUL.
+    if (text_.find('\0') != text_.npos) return {};
+    if (!prolog() || !body()) return {};
+    // Keys in ascending order, as most writers put them, cannot repeat.
+    if (!keysAscending_ && hasRepeatedHash(keyHashes_)) return {};
     const plist_type type = result_.topLevelType;
     if (counting_) {
       result_.topLevelEntries = type == PLIST_DICT || type == PLIST_ARRAY ? topLevelCount_ : 1;
@@ -151,8 +155,10 @@ class XmlScanner final {
     if (!found) return std::nullopt;
     const size_t end = static_cast<const char*>(found) - text_.data();
     const std::string_view inside = text_.substr(pos_, end - pos_);
-    for (size_t amp = inside.find('&'); amp != inside.npos; amp = inside.find('&', amp + 1)) {
-      if (!entities || !knownEntity(inside.substr(amp))) return std::nullopt;
+    // The next '&' is looked for once across the text, not once per value.
+    if (nextEntity_ < pos_) nextEntity_ = text_.find('&', pos_);
+    for (; nextEntity_ < end; nextEntity_ = text_.find('&', nextEntity_ + 1)) {
+      if (!entities || !knownEntity(text_.substr(nextEntity_))) return std::nullopt;
     }
     pos_ = end;
     if (!closingTag(name)) return std::nullopt;
@@ -184,6 +190,14 @@ class XmlScanner final {
       }
     }
     return std::hash<std::string>{}(decoded);
+  }
+
+  void countKey(std::string_view key) {
+    // Two spellings of one key ("a>", "a&gt;") are told apart only by their hashes.
+    keysAscending_ =
+        keysAscending_ && key.find('&') == key.npos && (keyHashes_.empty() || key > previousKey_);
+    previousKey_ = key;
+    keyHashes_.push_back(keyHash(key));
   }
 
   // In the top-level dictionary (the plist element and it on the stack).
@@ -220,7 +234,7 @@ class XmlScanner final {
     if (!key) return false;
     stack_.back().awaitingValue = true;
     if (atTopLevel()) {
-      if (counting_) keyHashes_.push_back(keyHash(*key));
+      if (counting_) countKey(*key);
       ++topLevelCount_;
       currentWanted_ = -1;
       for (size_t i = 0; i < wanted_.size(); ++i) {
@@ -301,9 +315,12 @@ class XmlScanner final {
   std::span<const std::string_view> wanted_;
   bool counting_;
   size_t pos_ = 0;
+  size_t nextEntity_ = 0;
   std::vector<Frame> stack_;
   std::vector<Value> openValues_;
   std::vector<size_t> keyHashes_;
+  bool keysAscending_ = true;
+  std::string_view previousKey_;
   size_t topLevelCount_ = 0;
   int currentWanted_ = -1;
   PropertyListScan result_;

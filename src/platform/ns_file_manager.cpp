@@ -221,16 +221,21 @@ StatusOr<std::string> NSFileManager::contentsAtPath(const std::string& path,
     };
     const std::uint64_t size = (*in)->attributes().size;
     if (size > largest) return tooLarge(size);
-    std::string contents;
-    contents.reserve(size);
-    std::vector<char> buffer(kCopyBufferSize);
+    // Read straight into the one copy kept, a byte longer than the file so that its end is
+    // seen without growing it: a large property list is in memory once.
+    std::string contents(size + 1, '\0');
+    std::uint64_t filled = 0;
     for (;;) {
-      auto got = (*in)->read(buffer.data(), buffer.size());
-      if (!got.ok()) return got.status();
-      if (*got == 0) return contents;
       // It may have grown since it was opened.
-      if (contents.size() + *got > largest) return tooLarge(contents.size() + *got);
-      contents.append(buffer.data(), *got);
+      if (filled == contents.size()) contents.resize(filled + kCopyBufferSize);
+      auto got = (*in)->read(contents.data() + filled, contents.size() - filled);
+      if (!got.ok()) return got.status();
+      if (*got == 0) {
+        contents.resize(filled);
+        return contents;
+      }
+      filled += *got;
+      if (filled > largest) return tooLarge(filled);
     }
   });
 }
