@@ -316,6 +316,9 @@ LayoutReading readLayoutAtPath(const NSFileManager& files, const std::string& pa
   auto read = propertyListBytesAtPath(files, path);
   if (auto* refused = std::get_if<PropertyListFile>(&read)) return readLayout(*refused);
   const std::string& bytes = std::get<std::string>(read);
+  // A small file is read faster than it is remembered.
+  constexpr std::size_t kRememberedSize = 1 << 20;
+  if (bytes.size() < kRememberedSize) return readLayout(std::string_view(bytes));
   // A restore's preview and its check under the lock read the same file one after the other,
   // not always on one thread; the second finds the same bytes and takes the reading of the
   // first, which depends on nothing else. Hashing the bytes costs a fraction of scanning them.
