@@ -60,6 +60,9 @@ class XmlScanner final {
 
  private:
   bool at(std::string_view what) const { return text_.substr(pos_).starts_with(what); }
+  bool atChar(char c, size_t ahead = 0) const {
+    return pos_ + ahead < text_.size() && text_[pos_ + ahead] == c;
+  }
 
   void skipSpace() {
     while (pos_ < text_.size() && isSpace(text_[pos_])) ++pos_;
@@ -123,28 +126,38 @@ class XmlScanner final {
   // A tag's name made of lower-case letters, then '>' or "/>".
   struct Tag {
     std::string_view name;
-    bool selfClosing = false;
+    // The tag's length with its brackets; 3 more than its name's when it closes itself.
+    size_t length = 0;
+
+    bool selfClosing() const { return length == name.size() + 3; }
   };
 
-  std::optional<Tag> openingTag() {
+  // Reads the opening tag here into tag_. The tag is kept in the scanner rather than returned:
+  // a returned optional of a view and a flag costs this loop a stall at every element.
+  bool openingTag() {
     size_t end = pos_ + 1;
     while (end < text_.size() && text_[end] >= 'a' && text_[end] <= 'z') ++end;
-    Tag tag{text_.substr(pos_ + 1, end - pos_ - 1)};
-    if (tag.name.empty() || end >= text_.size()) return std::nullopt;
+    tag_.name = text_.substr(pos_ + 1, end - pos_ - 1);
+    if (tag_.name.empty() || end >= text_.size()) return false;
     if (text_[end] == '/') {
-      tag.selfClosing = true;
       ++end;
-      if (end >= text_.size()) return std::nullopt;
+      if (end >= text_.size()) return false;
     }
-    if (text_[end] != '>') return std::nullopt;
+    if (text_[end] != '>') return false;
+    tag_.length = end + 1 - pos_;
     pos_ = end + 1;
-    return tag;
+    return true;
   }
 
   bool closingTag(std::string_view name) {
-    if (!at("</") || !text_.substr(pos_ + 2).starts_with(name)) return false;
     const size_t close = pos_ + 2 + name.size();
-    if (close >= text_.size() || text_[close] != '>') return false;
+    if (close >= text_.size() || text_[pos_] != '<' || text_[pos_ + 1] != '/' ||
+        text_[close] != '>') {
+      return false;
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+      if (text_[pos_ + 2 + i] != name[i]) return false;
+    }
     pos_ = close + 1;
     return true;
   }
@@ -209,27 +222,26 @@ class XmlScanner final {
   bool body() {
     while (!stack_.empty()) {
       skipSpace();
-      if (!at("<")) return false;
-      if (at("</")) {
+      if (!atChar('<')) return false;
+      if (atChar('/', 1)) {
         if (!closeContainer()) return false;
         continue;
       }
-      const auto tag = openingTag();
-      if (!tag) return false;
+      if (!openingTag()) return false;
       Frame& frame = stack_.back();
       if (frame.container == Container::kDictionary && !frame.awaitingValue) {
-        if (!readKey(*tag)) return false;
+        if (!readKey(tag_)) return false;
         continue;
       }
       if (frame.container == Container::kPlist && frame.holdsValue) return false;
-      if (!readValue(*tag)) return false;
+      if (!readValue(tag_)) return false;
     }
     skipSpace();
     return pos_ == text_.size();
   }
 
   bool readKey(const Tag& tag) {
-    if (tag.name != "key" || tag.selfClosing || !opens()) return false;
+    if (tag.name != "key" || tag.selfClosing() || !opens()) return false;
     const auto key = content("key", true);
     if (!key) return false;
     stack_.back().awaitingValue = true;
@@ -249,24 +261,24 @@ class XmlScanner final {
 
   // Called with the value's opening tag read.
   bool readValue(const Tag& tag) {
-    const Value value{pos_ - tag.name.size() - (tag.selfClosing ? 3 : 2), currentWanted_};
+    const Value value{pos_ - tag.length, currentWanted_};
     currentWanted_ = -1;
     if (stack_.size() == 1) result_.topLevelType = typeOf(tag.name);
     if (tag.name == "dict" || tag.name == "array") {
       const Container container = tag.name == "dict" ? Container::kDictionary : Container::kArray;
-      if (tag.selfClosing) return valueDone(value);
+      if (tag.selfClosing()) return valueDone(value);
       if (!opens()) return false;
       openValues_.push_back(value);
       stack_.push_back({container});
       return true;
     }
-    if (tag.name == "true" || tag.name == "false") return tag.selfClosing && valueDone(value);
+    if (tag.name == "true" || tag.name == "false") return tag.selfClosing() && valueDone(value);
     const bool string = tag.name == "string";
     if (!string && tag.name != "integer" && tag.name != "real" && tag.name != "date" &&
         tag.name != "data") {
       return false;
     }
-    if (tag.selfClosing) return string && valueDone(value);
+    if (tag.selfClosing()) return string && valueDone(value);
     if (!opens() || !content(tag.name, string)) return false;
     return valueDone(value);
   }
@@ -315,6 +327,7 @@ class XmlScanner final {
   std::span<const std::string_view> wanted_;
   bool counting_;
   size_t pos_ = 0;
+  Tag tag_;
   size_t nextEntity_ = 0;
   std::vector<Frame> stack_;
   std::vector<Value> openValues_;
