@@ -272,33 +272,50 @@ namespace {
 // The layout of a plain XML list read out of the only parts that hold it: the file is scanned
 // once and just those parts are parsed, so a large file of other settings builds no tree.
 // nullopt for a list the scan leaves to the parser.
+constexpr std::array<std::string_view, 3> kParts = {"iconState", "buttonBar", "iconLists"};
+
+// The parts as a list of their own, in the form of the file: iconState's value, or a
+// dictionary of the top-level buttonBar and iconLists, where a current handset's
+// IconState.plist holds them.
+std::string partsList(std::string_view bytes, const PropertyListScan& scan) {
+  const bool inIconState = scan.holds(0);
+  if (!scan.objects.empty()) {
+    std::vector<std::pair<std::string_view, std::uint64_t>> entries;
+    for (size_t i = inIconState ? 0 : 1; i < (inIconState ? 1 : kParts.size()); ++i) {
+      if (scan.holds(i)) entries.emplace_back(kParts[i], *scan.objects[i]);
+    }
+    return binaryPart(bytes, entries, !inIconState);
+  }
+  std::string part = "<plist>";
+  if (inIconState) {
+    part += *scan.values[0];
+  } else {
+    part += "<dict>";
+    for (size_t i = 1; i < kParts.size(); ++i) {
+      if (!scan.holds(i)) continue;
+      part += "<key>" + std::string(kParts[i]) + "</key>" + std::string(*scan.values[i]);
+    }
+    part += "</dict>";
+  }
+  return part + "</plist>";
+}
+
+// The layout of a plain list read out of the only parts that hold it: the file is scanned
+// once and just those parts are parsed, so a large file of other settings builds no tree.
+// nullopt for a list the scan leaves to the parser.
 std::optional<LayoutReading> readLayoutOfParts(std::string_view bytes) {
-  static constexpr std::array<std::string_view, 3> kParts = {"iconState", "buttonBar", "iconLists"};
   const PropertyListScan scan =
       scanPropertyList(bytes, {.countEntries = false, .wantedKeys = kParts});
-  if (!scan.readable || scan.values.empty()) return std::nullopt;
+  if (!scan.readable) return std::nullopt;
   if (scan.topLevelType != PLIST_DICT) {
     return notRecognised("the top level is " + typeName(scan.topLevelType) + ", not a dictionary");
   }
-  const auto& [iconState, buttonBar, iconLists] =
-      std::tie(scan.values[0], scan.values[1], scan.values[2]);
   IconStateReader reader;
-  if (!iconState && !buttonBar && !iconLists) {
+  if (!scan.holds(0) && !scan.holds(1) && !scan.holds(2)) {
     reader.read(nullptr);
     return notRecognised(reader.reason());
   }
-  // A current handset's IconState.plist holds the layout at its top level.
-  std::string part = "<plist>";
-  if (iconState) {
-    part += *iconState;
-  } else {
-    part += "<dict>";
-    if (buttonBar) part += "<key>buttonBar</key>" + std::string(*buttonBar);
-    if (iconLists) part += "<key>iconLists</key>" + std::string(*iconLists);
-    part += "</dict>";
-  }
-  part += "</plist>";
-  const PropertyListFile parsed = parsePropertyList(part);
+  const PropertyListFile parsed = parsePropertyList(partsList(bytes, scan));
   if (parsed.state != PropertyListState::kParsed) return std::nullopt;
   auto layout = reader.read(parsed.root.get());
   if (!layout) return notRecognised(reader.reason());

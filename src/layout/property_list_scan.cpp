@@ -6,7 +6,7 @@
 namespace velmora {
 
 PropertyListScan scanPropertyList(std::string_view bytes, const ScanRequest& request) {
-  if (bytes.starts_with("bplist00")) return scanBinaryPropertyList(bytes, request.countEntries);
+  if (bytes.starts_with("bplist00")) return scanBinaryPropertyList(bytes, request);
   if (bytes.starts_with('<')) return scanXmlPropertyList(bytes, request);
   // Leading space, a byte order mark, another version or no property list at all: the
   // parser's own checks say which.

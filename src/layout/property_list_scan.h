@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <plist/plist.h>
@@ -30,6 +33,13 @@ struct PropertyListScan {
   // (from its opening tag to the end of its closing one), in the order the keys were asked
   // for; nullopt where the key is absent. Empty for a binary list.
   std::vector<std::optional<std::string_view>> values;
+  // For a binary list, the object number of each wanted key's value instead.
+  std::vector<std::optional<std::uint64_t>> objects;
+
+  // Whether the list holds the wanted key `i`, in either form.
+  bool holds(std::size_t i) const {
+    return objects.empty() ? values[i].has_value() : objects[i].has_value();
+  }
 };
 
 // What a scan is asked for besides the verdict.
@@ -43,7 +53,14 @@ PropertyListScan scanPropertyList(std::string_view bytes, const ScanRequest& req
 
 // The two forms, each on its own; scanPropertyList picks by the leading bytes.
 PropertyListScan scanXmlPropertyList(std::string_view text, const ScanRequest& request);
-PropertyListScan scanBinaryPropertyList(std::string_view bytes, bool countEntries);
+PropertyListScan scanBinaryPropertyList(std::string_view bytes, const ScanRequest& request);
+
+// A binary list of its own that holds only what the given objects of a binary list the scan
+// vouched for reach: the first object itself, or with `asDictionary` a dictionary of the
+// given keys and objects. Parsing it gives the trees libplist gives for those objects.
+std::string binaryPart(std::string_view bytes,
+                       std::span<const std::pair<std::string_view, std::uint64_t>> entries,
+                       bool asDictionary);
 
 // Whether a dictionary's key hashes hold one twice: the dictionary then has fewer entries than
 // keys (a later key replaces an earlier one), or two keys merely share a hash; either way the

@@ -1,5 +1,7 @@
 #include <functional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "layout/property_list_scan.h"
 #include "platform/property_list_shape.h"
@@ -16,38 +18,80 @@ constexpr size_t kTrailerSize = 32;
 // bytes it converts) is left to it.
 class BinaryScanner final {
  public:
-  BinaryScanner(std::string_view bytes, bool counting) : bytes_(bytes), counting_(counting) {}
+  BinaryScanner(std::string_view bytes, const ScanRequest& request)
+      : bytes_(bytes), request_(request) {}
 
   PropertyListScan scan() {
     if (binaryShapeProblem(bytes_)) return {};
-    const size_t trailer = bytes_.size() - kTrailerSize;
-    offsetSize_ = byteAt(trailer + 6);
-    refSize_ = byteAt(trailer + 7);
-    objects_ = bigEndian(trailer + 8, 8);
-    const uint64_t top = bigEndian(trailer + 16, 8);
-    tableOffset_ = bigEndian(trailer + 24, 8);
+    readTrailer();
     for (uint64_t object = 0; object < objects_; ++object) {
       if (!objectIsPlain(object)) return {};
     }
-    const Object root = objectAt(top).value();
+    const Object root = objectAt(top_).value();
     PropertyListScan result;
     result.topLevelType = root.type;
-    if (!counting_) {
-      result.readable = true;
-      return result;
-    }
-    result.topLevelEntries = root.type == PLIST_DICT || root.type == PLIST_ARRAY ? root.count : 1;
-    if (root.type == PLIST_DICT) {
-      std::vector<size_t> hashes;
-      hashes.reserve(root.count);
-      for (uint64_t i = 0; i < root.count; ++i) {
-        const Object key = objectAt(reference(root.start, i)).value();
-        hashes.push_back(std::hash<std::string>{}(keyText(key)));
-      }
-      if (hasRepeatedHash(hashes)) return {};
+    result.objects.resize(request_.wantedKeys.size());
+    if (root.type == PLIST_DICT && !findWanted(root, result.objects)) return {};
+    if (request_.countEntries) {
+      if (root.type == PLIST_DICT && keysRepeat(root)) return {};
+      result.topLevelEntries = root.type == PLIST_DICT || root.type == PLIST_ARRAY ? root.count : 1;
     }
     result.readable = true;
     return result;
+  }
+
+  // A list of its own holding only what the given objects reach; see binaryPart.
+  std::string part(std::span<const std::pair<std::string_view, uint64_t>> entries,
+                   bool asDictionary) {
+    readTrailer();
+    std::unordered_map<uint64_t, uint32_t> renumbered;
+    std::vector<uint64_t> order;
+    const auto number = [&](uint64_t object) {
+      const auto [at, added] = renumbered.try_emplace(object, renumbered.size());
+      if (added) order.push_back(object);
+      return at->second;
+    };
+    // A new dictionary's keys and itself come first; every object is written once, in the
+    // order it is first reached.
+    const uint32_t first = asDictionary ? static_cast<uint32_t>(entries.size()) + 1 : 0;
+    std::vector<uint32_t> values;
+    for (const auto& entry : entries) values.push_back(first + number(entry.second));
+    std::string out = "bplist00";
+    std::vector<uint64_t> offsets;
+    if (asDictionary) {
+      offsets.push_back(out.size());
+      appendCount(out, 0xD, entries.size());
+      for (size_t i = 0; i < entries.size(); ++i) appendBigEndian(out, i + 1, 4);
+      for (uint32_t value : values) appendBigEndian(out, value, 4);
+      for (const auto& entry : entries) {
+        offsets.push_back(out.size());
+        appendCount(out, 0x5, entry.first.size());
+        out += entry.first;
+      }
+    }
+    for (size_t i = 0; i < order.size(); ++i) {
+      offsets.push_back(out.size());
+      const uint64_t offset = offsetOf(order[i]);
+      const Object object = objectAt(order[i]).value();
+      if (object.type != PLIST_ARRAY && object.type != PLIST_DICT) {
+        out.append(bytes_.substr(offset, object.start + object.size - offset));
+        continue;
+      }
+      const uint64_t refs = object.type == PLIST_DICT ? 2 * object.count : object.count;
+      appendCount(out, byteAt(offset) >> 4, object.count);
+      for (uint64_t r = 0; r < refs; ++r) {
+        appendBigEndian(out, first + number(reference(object.start, r)), 4);
+      }
+    }
+    const uint64_t table = out.size();
+    for (uint64_t offset : offsets) appendBigEndian(out, offset, 8);
+    out.append(6, '\0');
+    out += static_cast<char>(8);
+    out += static_cast<char>(4);
+    appendBigEndian(out, offsets.size(), 8);
+    appendBigEndian(out, 0, 8);
+    appendBigEndian(out, table, 8);
+    return out;
   }
 
  private:
@@ -61,6 +105,62 @@ class BinaryScanner final {
     // A string in UTF-16.
     bool wide = false;
   };
+
+  void readTrailer() {
+    const size_t trailer = bytes_.size() - kTrailerSize;
+    offsetSize_ = byteAt(trailer + 6);
+    refSize_ = byteAt(trailer + 7);
+    objects_ = bigEndian(trailer + 8, 8);
+    top_ = bigEndian(trailer + 16, 8);
+    tableOffset_ = bigEndian(trailer + 24, 8);
+  }
+
+  // The value of each wanted key of the top-level dictionary; false when one appears twice,
+  // as which of the two libplist keeps is its own business.
+  bool findWanted(const Object& root, std::vector<std::optional<uint64_t>>& found) const {
+    const auto& wanted = request_.wantedKeys;
+    if (wanted.empty()) return true;
+    for (uint64_t i = 0; i < root.count; ++i) {
+      const std::string key = keyText(objectAt(reference(root.start, i)).value());
+      for (size_t w = 0; w < wanted.size(); ++w) {
+        if (key != wanted[w]) continue;
+        if (found[w]) return false;
+        found[w] = reference(root.start, root.count + i);
+      }
+    }
+    return true;
+  }
+
+  bool keysRepeat(const Object& root) const {
+    std::vector<size_t> hashes;
+    hashes.reserve(root.count);
+    for (uint64_t i = 0; i < root.count; ++i) {
+      const Object key = objectAt(reference(root.start, i)).value();
+      hashes.push_back(key.wide
+                           ? std::hash<std::string>{}(keyText(key))
+                           : std::hash<std::string_view>{}(bytes_.substr(key.start, key.size)));
+    }
+    return hasRepeatedHash(hashes);
+  }
+
+  // A marker of this kind with its count, in the marker or after it.
+  static void appendCount(std::string& out, uint8_t kind, uint64_t count) {
+    if (count < 0xF) {
+      out += static_cast<char>((kind << 4) | count);
+      return;
+    }
+    out += static_cast<char>((kind << 4) | 0xF);
+    out += static_cast<char>(0x13);
+    appendBigEndian(out, count, 8);
+  }
+
+  static void appendBigEndian(std::string& out, uint64_t value, int size) {
+    for (int i = size - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+
+  uint64_t offsetOf(uint64_t object) const {
+    return bigEndian(tableOffset_ + object * offsetSize_, offsetSize_);
+  }
 
   uint8_t byteAt(uint64_t at) const { return static_cast<uint8_t>(bytes_[at]); }
 
@@ -77,7 +177,7 @@ class BinaryScanner final {
   // The object's type and extent, nullopt for a form left to libplist or one that does not
   // fit before the offset table.
   std::optional<Object> objectAt(uint64_t object) const {
-    const uint64_t offset = bigEndian(tableOffset_ + object * offsetSize_, offsetSize_);
+    const uint64_t offset = offsetOf(object);
     if (offset < 8 || offset >= tableOffset_) return std::nullopt;
     const uint8_t marker = byteAt(offset);
     const uint8_t low = marker & 0xF;
@@ -206,17 +306,24 @@ class BinaryScanner final {
   }
 
   std::string_view bytes_;
-  bool counting_;
+  ScanRequest request_;
   size_t offsetSize_ = 0;
   size_t refSize_ = 0;
   uint64_t objects_ = 0;
+  uint64_t top_ = 0;
   uint64_t tableOffset_ = 0;
 };
 
 }  // namespace
 
-PropertyListScan scanBinaryPropertyList(std::string_view bytes, bool countEntries) {
-  return BinaryScanner(bytes, countEntries).scan();
+PropertyListScan scanBinaryPropertyList(std::string_view bytes, const ScanRequest& request) {
+  return BinaryScanner(bytes, request).scan();
+}
+
+std::string binaryPart(std::string_view bytes,
+                       std::span<const std::pair<std::string_view, uint64_t>> entries,
+                       bool asDictionary) {
+  return BinaryScanner(bytes, {}).part(entries, asDictionary);
 }
 
 }  // namespace velmora

@@ -160,15 +160,25 @@ TEST(PropertyListScanTest, LayoutFromItsPartsIsTheLayoutFromTheWholeTree) {
       xmlPlist("<dict>" + pages + "<key>iconLists</key><array/></dict>"),
       xmlPlist("<dict><key>iconState</key><dict>" + pages + "</dict><!-- x --></dict>"),
   };
-  for (const std::string& bytes : files) {
-    const LayoutReading quick = readLayout(bytes);
-    const LayoutReading whole = readLayout(parsePropertyList(bytes));
-    EXPECT_EQ(quick.state, whole.state) << bytes;
-    EXPECT_EQ(quick.reason, whole.reason) << bytes;
-    EXPECT_EQ(quick.layout, whole.layout) << bytes;
+  for (const std::string& xml : files) {
+    for (const std::string& bytes : {xml, binaryOf(xml)}) {
+      const LayoutReading quick = readLayout(bytes);
+      const LayoutReading whole = readLayout(parsePropertyList(bytes));
+      EXPECT_EQ(quick.state, whole.state) << xml;
+      EXPECT_EQ(quick.reason, whole.reason) << xml;
+      EXPECT_EQ(quick.layout, whole.layout) << xml;
+    }
   }
-  EXPECT_TRUE(readLayout(files[0]).recognised());
-  EXPECT_EQ(readLayout(files[1]).layout.dock, std::vector<LayoutEntry>{"com.phone"});
+  for (const std::string& bytes : {files[0], binaryOf(files[0])}) {
+    EXPECT_TRUE(readLayout(bytes).recognised());
+  }
+  EXPECT_EQ(readLayout(binaryOf(files[1])).layout.dock, std::vector<LayoutEntry>{"com.phone"});
+  // The binary form is read from its parts too, not handed to the parser whole.
+  constexpr std::string_view kParts[] = {"iconState", "buttonBar", "iconLists"};
+  const PropertyListScan scan = scanPropertyList(binaryOf(files[1]), {.wantedKeys = kParts});
+  ASSERT_TRUE(scan.readable);
+  EXPECT_FALSE(scan.holds(0));
+  EXPECT_TRUE(scan.holds(1) && scan.holds(2));
 }
 
 // A large layout read twice is scanned once; a change to it, even one that keeps its size,
