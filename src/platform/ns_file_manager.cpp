@@ -254,6 +254,21 @@ Status NSFileManager::createFileAtPath(const std::string& path, const std::strin
   });
 }
 
+Status NSFileManager::readContentsAtPath(const std::string& path,
+                                         const std::function<void(std::string_view)>& take) const {
+  return withChecked(path, [&](const std::string& at) -> Status {
+    auto in = fileSystem_->openForReading(at);
+    if (!in.ok()) return in.status();
+    std::vector<char> buffer(kCopyBufferSize);
+    for (;;) {
+      auto got = (*in)->read(buffer.data(), buffer.size());
+      if (!got.ok()) return got.status();
+      if (*got == 0) return Status::OK();
+      take(std::string_view(buffer.data(), *got));
+    }
+  });
+}
+
 StatusOr<bool> NSFileManager::contentsEqualAtPath(const std::string& path1,
                                                   const std::string& path2) const {
   auto first = normalizeHandsetPath(path1);
