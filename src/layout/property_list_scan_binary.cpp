@@ -121,7 +121,10 @@ class BinaryScanner final {
     const auto& wanted = request_.wantedKeys;
     if (wanted.empty()) return true;
     for (uint64_t i = 0; i < root.count; ++i) {
-      const std::string key = keyText(objectAt(reference(root.start, i)).value());
+      const Object object = objectAt(reference(root.start, i)).value();
+      const std::string wide = object.wide ? keyText(object) : std::string();
+      const std::string_view key =
+          object.wide ? std::string_view(wide) : bytes_.substr(object.start, object.size);
       for (size_t w = 0; w < wanted.size(); ++w) {
         if (key != wanted[w]) continue;
         if (found[w]) return false;
