@@ -51,7 +51,7 @@ class BinaryScanner final {
       if (added) order.push_back(object);
       return at->second;
     };
-    // A new dictionary's keys and itself come first; every object is written once, in the
+    // A new dictionary and its keys come first; every other object is written once, in the
     // order it is first reached.
     const uint32_t first = asDictionary ? static_cast<uint32_t>(entries.size()) + 1 : 0;
     std::vector<uint32_t> values;
