@@ -39,17 +39,24 @@ struct Value {
 // at the first thing outside the plain form.
 class XmlScanner final {
  public:
-  XmlScanner(std::string_view text, const ScanRequest& request)
-      : text_(text), wanted_(request.wantedKeys), counting_(request.countEntries) {
+  // Keys are hashed only with `hashKeys`, for a dictionary whose keys are not in ascending
+  // order; in that order, as most writers put them, they cannot repeat.
+  XmlScanner(std::string_view text, const ScanRequest& request, bool hashKeys)
+      : text_(text),
+        wanted_(request.wantedKeys),
+        counting_(request.countEntries),
+        hashKeys_(hashKeys) {
     result_.values.resize(wanted_.size());
   }
+
+  // Whether the scan gave up only because it must be run again hashing the keys.
+  bool wantsHashes() const { return outOfOrder_; }
 
   PropertyListScan scan() {
     // libplist keeps text as C strings, cut at a NUL.
     if (text_.find('\0') != text_.npos) return {};
     if (!prolog() || !body()) return {};
-    // Keys in ascending order, as most writers put them, cannot repeat.
-    if (!keysAscending_ && hasRepeatedHash(keyHashes_)) return {};
+    if (hashKeys_ && hasRepeatedHash(keyHashes_)) return {};
     const plist_type type = result_.topLevelType;
     if (counting_) {
       result_.topLevelEntries = type == PLIST_DICT || type == PLIST_ARRAY ? topLevelCount_ : 1;
@@ -205,12 +212,16 @@ class XmlScanner final {
     return std::hash<std::string>{}(decoded);
   }
 
-  void countKey(std::string_view key) {
+  bool countKey(std::string_view key) {
+    if (hashKeys_) {
+      keyHashes_.push_back(keyHash(key));
+      return true;
+    }
     // Two spellings of one key ("a>", "a&gt;") are told apart only by their hashes.
-    keysAscending_ =
-        keysAscending_ && key.find('&') == key.npos && (keyHashes_.empty() || key > previousKey_);
+    const bool ascending = key.find('&') == key.npos && (topLevelCount_ == 0 || key > previousKey_);
     previousKey_ = key;
-    keyHashes_.push_back(keyHash(key));
+    outOfOrder_ = !ascending;
+    return ascending;
   }
 
   // In the top-level dictionary (the plist element and it on the stack).
@@ -246,7 +257,7 @@ class XmlScanner final {
     if (!key) return false;
     stack_.back().awaitingValue = true;
     if (atTopLevel()) {
-      if (counting_) countKey(*key);
+      if (counting_ && !countKey(*key)) return false;
       ++topLevelCount_;
       currentWanted_ = -1;
       for (size_t i = 0; i < wanted_.size(); ++i) {
@@ -331,9 +342,10 @@ class XmlScanner final {
   size_t nextEntity_ = 0;
   std::vector<Frame> stack_;
   std::vector<Value> openValues_;
+  bool hashKeys_;
   std::vector<size_t> keyHashes_;
-  bool keysAscending_ = true;
   std::string_view previousKey_;
+  bool outOfOrder_ = false;
   size_t topLevelCount_ = 0;
   int currentWanted_ = -1;
   PropertyListScan result_;
@@ -342,7 +354,10 @@ class XmlScanner final {
 }  // namespace
 
 PropertyListScan scanXmlPropertyList(std::string_view text, const ScanRequest& request) {
-  return XmlScanner(text, request).scan();
+  XmlScanner inOrder(text, request, false);
+  PropertyListScan scan = inOrder.scan();
+  if (!inOrder.wantsHashes()) return scan;
+  return XmlScanner(text, request, true).scan();
 }
 
 }  // namespace velmora
