@@ -1,13 +1,19 @@
 #include "layout/layout_reader.h"
 
+#include <array>
+#include <functional>
+#include <mutex>
 #include <optional>
+
+#include "layout/content_hash.h"
+#include "layout/property_list_scan.h"
 
 namespace velmora {
 
 namespace {
 
-std::string typeName(plist_t node) {
-  switch (plist_get_node_type(node)) {
+std::string typeName(plist_type type) {
+  switch (type) {
     case PLIST_BOOLEAN:
       return "a boolean";
     case PLIST_UINT:
@@ -27,6 +33,10 @@ std::string typeName(plist_t node) {
     default:
       return "an unknown value";
   }
+}
+
+std::string typeName(plist_t node) {
+  return typeName(plist_get_node_type(node));
 }
 
 bool isType(plist_t node, plist_type type) {
@@ -258,12 +268,122 @@ LayoutReading readLayout(const PropertyListFile& file) {
   return {LayoutState::kRecognised, {}, std::move(*layout)};
 }
 
+namespace {
+
+// The layout of a plain XML list read out of the only parts that hold it: the file is scanned
+// once and just those parts are parsed, so a large file of other settings builds no tree.
+// nullopt for a list the scan leaves to the parser.
+constexpr std::array<std::string_view, 3> kParts = {"iconState", "buttonBar", "iconLists"};
+
+// The parts as a list of their own, in the form of the file: iconState's value, or a
+// dictionary of the top-level buttonBar and iconLists, where a current handset's
+// IconState.plist holds them.
+std::string partsList(std::string_view bytes, const PropertyListScan& scan) {
+  const bool inIconState = scan.holds(0);
+  if (!scan.objects.empty()) {
+    std::vector<std::pair<std::string_view, std::uint64_t>> entries;
+    for (size_t i = inIconState ? 0 : 1; i < (inIconState ? 1 : kParts.size()); ++i) {
+      if (scan.holds(i)) entries.emplace_back(kParts[i], *scan.objects[i]);
+    }
+    return binaryPart(bytes, entries, !inIconState);
+  }
+  std::string part = "<plist>";
+  if (inIconState) {
+    part += *scan.values[0];
+  } else {
+    part += "<dict>";
+    for (size_t i = 1; i < kParts.size(); ++i) {
+      if (!scan.holds(i)) continue;
+      part += "<key>" + std::string(kParts[i]) + "</key>" + std::string(*scan.values[i]);
+    }
+    part += "</dict>";
+  }
+  return part + "</plist>";
+}
+
+// The layout of a plain list read out of the only parts that hold it: the file is scanned
+// once and just those parts are parsed, so a large file of other settings builds no tree.
+// nullopt for a list the scan leaves to the parser.
+std::optional<LayoutReading> readLayoutOfParts(std::string_view bytes) {
+  const PropertyListScan scan =
+      scanPropertyList(bytes, {.countEntries = false, .wantedKeys = kParts});
+  if (!scan.readable) return std::nullopt;
+  if (scan.topLevelType != PLIST_DICT) {
+    return notRecognised("the top level is " + typeName(scan.topLevelType) + ", not a dictionary");
+  }
+  IconStateReader reader;
+  if (!scan.holds(0) && !scan.holds(1) && !scan.holds(2)) {
+    reader.read(nullptr);
+    return notRecognised(reader.reason());
+  }
+  const PropertyListFile parsed = parsePropertyList(partsList(bytes, scan));
+  if (parsed.state != PropertyListState::kParsed) return std::nullopt;
+  auto layout = reader.read(parsed.root.get());
+  if (!layout) return notRecognised(reader.reason());
+  return LayoutReading{LayoutState::kRecognised, {}, std::move(*layout)};
+}
+
+}  // namespace
+
 LayoutReading readLayout(std::string_view bytes) {
+  if (auto read = readLayoutOfParts(bytes)) return std::move(*read);
   return readLayout(parsePropertyList(bytes));
 }
 
+namespace {
+
+// The last large layout read, by its path and the hash of its bytes. A restore's preview and
+// its check under the lock read the same file one after the other, not always on one thread;
+// the second streams the file past a hash and, finding the same bytes, takes the reading of
+// the first, which depends on nothing else. That costs a fraction of reading and scanning it.
+struct RememberedLayout {
+  std::string path;
+  std::uint64_t size = 0;
+  std::uint64_t hash = 0;
+  LayoutReading reading;
+};
+
+// A small file is read faster than it is remembered.
+constexpr std::uint64_t kRememberedSize = 1 << 20;
+
+std::mutex rememberedGuard;
+RememberedLayout remembered;
+
+std::optional<LayoutReading> rememberedReading(const NSFileManager& files,
+                                               const std::string& path) {
+  RememberedLayout last;
+  {
+    const std::lock_guard lock(rememberedGuard);
+    if (remembered.path != path) return std::nullopt;
+    last = remembered;
+  }
+  const auto attributes = files.attributesOfItemAtPath(path);
+  if (!attributes.ok() || attributes->type != FileType::kRegular || attributes->size != last.size) {
+    return std::nullopt;
+  }
+  ContentHash hash;
+  if (!files.readContentsAtPath(path, [&](std::string_view piece) { hash.add(piece); }).ok() ||
+      hash.value() != last.hash) {
+    return std::nullopt;
+  }
+  return std::move(last.reading);
+}
+
+}  // namespace
+
 LayoutReading readLayoutAtPath(const NSFileManager& files, const std::string& path) {
-  return readLayout(readPropertyListAtPath(files, path));
+  if (auto reading = rememberedReading(files, path)) return std::move(*reading);
+  auto read = propertyListBytesAtPath(files, path);
+  if (auto* refused = std::get_if<PropertyListFile>(&read)) return readLayout(*refused);
+  const std::string& bytes = std::get<std::string>(read);
+  LayoutReading reading = readLayout(std::string_view(bytes));
+  if (bytes.size() >= kRememberedSize) {
+    ContentHash hash;
+    hash.add(bytes);
+    const std::lock_guard lock(rememberedGuard);
+    remembered = {path, bytes.size(), hash.value(), reading};
+  }
+  return reading;
 }
 
 }  // namespace velmora

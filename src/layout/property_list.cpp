@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "layout/property_list_scan.h"
+
 namespace velmora {
 
 namespace {
@@ -21,19 +23,27 @@ std::optional<PropertyListFile> refusalFor(const StatusOr<FileAttributes>& attri
 
 }  // namespace
 
-PropertyListFile readPropertyListAtPath(const NSFileManager& files, const std::string& path) {
+std::variant<PropertyListFile, std::string> propertyListBytesAtPath(const NSFileManager& files,
+                                                                    const std::string& path) {
   if (auto refused = refusalFor(files.attributesOfItemAtPath(path), path)) {
     return std::move(*refused);
   }
   // The size of what is read counts, not of a link that leads to it; the path itself was
   // taken above, so a refused argument here is the size.
-  const auto contents = files.contentsAtPath(path, kLargestPropertyList);
+  auto contents = files.contentsAtPath(path, kLargestPropertyList);
   if (!contents.ok()) {
     const bool tooLarge = contents.status().isInvalidArgument();
-    return {tooLarge ? PropertyListState::kMalformed : PropertyListState::kUnreadable,
-            contents.status().message(), nullptr};
+    return PropertyListFile{
+        tooLarge ? PropertyListState::kMalformed : PropertyListState::kUnreadable,
+        contents.status().message(), nullptr};
   }
-  return parsePropertyList(*contents);
+  return std::move(*contents);
+}
+
+PropertyListFile readPropertyListAtPath(const NSFileManager& files, const std::string& path) {
+  auto read = propertyListBytesAtPath(files, path);
+  if (auto* refused = std::get_if<PropertyListFile>(&read)) return std::move(*refused);
+  return parsePropertyList(std::get<std::string>(read));
 }
 
 PropertyListFile propertyListOfItem(const ItemContents& item, const std::string& path) {
@@ -71,7 +81,16 @@ std::string PropertyListCheck::verdict() const {
 }
 
 PropertyListCheck checkPropertyListAtPath(const NSFileManager& files, const std::string& path) {
-  const PropertyListFile file = readPropertyListAtPath(files, path);
+  const auto read = propertyListBytesAtPath(files, path);
+  if (const auto* refused = std::get_if<PropertyListFile>(&read)) {
+    return {refused->state, refused->reason, 0};
+  }
+  const std::string& bytes = std::get<std::string>(read);
+  // A plain list is counted without building its tree; anything else is the parser's to judge.
+  if (const PropertyListScan scan = scanPropertyList(bytes); scan.readable) {
+    return {PropertyListState::kParsed, {}, scan.topLevelEntries};
+  }
+  const PropertyListFile file = parsePropertyList(bytes);
   PropertyListCheck check{file.state, file.reason, 0};
   if (!check.wellFormed()) return check;
   const plist_t root = file.root.get();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "platform/ns_file_manager.h"
 #include "platform/property_list_parser.h"
@@ -16,6 +17,9 @@ namespace velmora {
 // owns its file manager.
 
 PropertyListFile readPropertyListAtPath(const NSFileManager& files, const std::string& path);
+// The file's bytes, read once, or why it gives none: absent, unreadable, a folder or too large.
+std::variant<PropertyListFile, std::string> propertyListBytesAtPath(const NSFileManager& files,
+                                                                    const std::string& path);
 // The same for a file already read through contentsOfItemsInDirectory (read with
 // kLargestPropertyList as its limit); `path` names it in messages.
 PropertyListFile propertyListOfItem(const ItemContents& item, const std::string& path);

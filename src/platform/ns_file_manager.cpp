@@ -1,6 +1,9 @@
 #include "platform/ns_file_manager.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -10,6 +13,18 @@ namespace velmora {
 namespace {
 
 constexpr size_t kCopyBufferSize = 256 * 1024;
+
+// Asks for large pages for a buffer not yet touched, where the system gives them on request:
+// a large file is then read into a few dozen pages instead of thousands, each a fault. Only a
+// hint: without them the buffer fills as it would anyway.
+void preferLargePages(char* buffer, std::size_t size) {
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  if (size < 4 * kLargePage) return;
+  const auto from = reinterpret_cast<std::uintptr_t>(buffer);
+  const std::uintptr_t start = (from + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t end = (from + size) & ~(kLargePage - 1);
+  ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
 
 // Runs `operation` on the checked form of each path, or returns why a path is refused.
 template <typename Operation>
@@ -221,16 +236,24 @@ StatusOr<std::string> NSFileManager::contentsAtPath(const std::string& path,
     };
     const std::uint64_t size = (*in)->attributes().size;
     if (size > largest) return tooLarge(size);
+    // Read straight into the one copy kept, a byte longer than the file so that its end is
+    // seen without growing it: a large property list is in memory once.
     std::string contents;
-    contents.reserve(size);
-    std::vector<char> buffer(kCopyBufferSize);
+    contents.reserve(size + 1);
+    preferLargePages(contents.data(), size + 1);
+    contents.resize(size + 1);
+    std::uint64_t filled = 0;
     for (;;) {
-      auto got = (*in)->read(buffer.data(), buffer.size());
-      if (!got.ok()) return got.status();
-      if (*got == 0) return contents;
       // It may have grown since it was opened.
-      if (contents.size() + *got > largest) return tooLarge(contents.size() + *got);
-      contents.append(buffer.data(), *got);
+      if (filled == contents.size()) contents.resize(filled + kCopyBufferSize);
+      auto got = (*in)->read(contents.data() + filled, contents.size() - filled);
+      if (!got.ok()) return got.status();
+      if (*got == 0) {
+        contents.resize(filled);
+        return contents;
+      }
+      filled += *got;
+      if (filled > largest) return tooLarge(filled);
     }
   });
 }
@@ -246,6 +269,21 @@ Status NSFileManager::createFileAtPath(const std::string& path, const std::strin
     if (status.ok()) status = closed;
     if (!status.ok()) fileSystem_->removeFile(at).ignore();
     return status;
+  });
+}
+
+Status NSFileManager::readContentsAtPath(const std::string& path,
+                                         const std::function<void(std::string_view)>& take) const {
+  return withChecked(path, [&](const std::string& at) -> Status {
+    auto in = fileSystem_->openForReading(at);
+    if (!in.ok()) return in.status();
+    std::vector<char> buffer(kCopyBufferSize);
+    for (;;) {
+      auto got = (*in)->read(buffer.data(), buffer.size());
+      if (!got.ok()) return got.status();
+      if (*got == 0) return Status::OK();
+      take(std::string_view(buffer.data(), *got));
+    }
   });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/file_system.h"
@@ -52,6 +54,9 @@ class NSFileManager final {
   // The same, refused with InvalidArgument when the file read (what a link leads to) holds
   // more than `largest` bytes; a larger file is not read at all.
   StatusOr<std::string> contentsAtPath(const std::string& path, std::uint64_t largest) const;
+  // The file's bytes handed to `take` a piece at a time, never all in memory at once.
+  Status readContentsAtPath(const std::string& path,
+                            const std::function<void(std::string_view)>& take) const;
   // A new file with the bytes, synced; never overwrites.
   Status createFileAtPath(const std::string& path, const std::string& contents,
                           const NewFileOwnership& ownership = {}) const;
