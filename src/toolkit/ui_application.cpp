@@ -1,8 +1,10 @@
 #include "toolkit/ui_application.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "toolkit/interface_loader.h"
 #include "toolkit/interface_registry.h"
@@ -82,6 +84,12 @@ ToolkitStatus loadMainInterface(UIApplication& application) {
 }
 
 }  // namespace
+
+struct UIApplication::BackgroundWork {
+  std::function<void()> done;
+  std::atomic<bool> ended = false;
+  std::thread thread;
+};
 
 UIApplication::UIApplication() : modalLayer_(std::make_shared<UIView>(theme::kScreenBounds)) {
   liveApplications().push_back(this);
@@ -223,8 +231,62 @@ ToolkitStatus UIApplication::handleEvent(const Event& event) {
     ToolkitStatus operator()(const CommandEvent& command) const {
       return application.perform(command.name);
     }
+    ToolkitStatus operator()(const WakeEvent&) const {
+      application.finishBackgroundWork(false);
+      return ToolkitStatus::ok();
+    }
   };
+  if (isIgnoringInteractionEvents()) {
+    if (std::holds_alternative<RefreshEvent>(event)) {
+      refreshWaiting_ = true;
+      return ToolkitStatus::error("the refresh waits until the screen takes touches again");
+    }
+    if (!std::holds_alternative<WakeEvent>(event)) {
+      return ToolkitStatus::error("dropped an event: the screen takes no touches while it works");
+    }
+  }
   return std::visit(Visitor{*this}, event);
+}
+
+void UIApplication::beginIgnoringInteractionEvents() {
+  if (ignoringInteraction_++ == 0) ++ignoringChanges_;
+}
+
+void UIApplication::endIgnoringInteractionEvents() {
+  if (ignoringInteraction_ == 0) return;
+  if (--ignoringInteraction_ == 0) ++ignoringChanges_;
+}
+
+void UIApplication::performInBackground(std::function<void()> work, std::function<void()> done) {
+  if (!running_ || !running_->canWake()) {
+    work();
+    done();
+    return;
+  }
+  auto job = std::make_unique<BackgroundWork>();
+  job->done = std::move(done);
+  BackgroundWork& started = *job;
+  EventSource& events = *running_;
+  // The loop joins the thread before it returns, so the source outlives it.
+  job->thread = std::thread([work = std::move(work), &started, &events] {
+    work();
+    started.ended = true;
+    events.wake();
+  });
+  background_.push_back(std::move(job));
+}
+
+void UIApplication::finishBackgroundWork(bool all) {
+  while (!background_.empty()) {
+    const auto ended = std::find_if(background_.begin(), background_.end(),
+                                    [](const auto& job) { return job->ended.load(); });
+    if (ended == background_.end() && !all) return;
+    const auto job = ended == background_.end() ? background_.begin() : ended;
+    (*job)->thread.join();
+    const std::function<void()> done = std::move((*job)->done);
+    background_.erase(job);
+    done();
+  }
 }
 
 ToolkitStatus UIApplication::refresh() {
@@ -252,9 +314,10 @@ ToolkitStatus UIApplication::handleEvent(const AimedEvent& aimed) {
   // Every modal change happens while an event is handled, and a publication follows each
   // event, so the last publication shows the modal state of now.
   if (aimed.aim->version < staleBeforeVersion_) {
-    return ToolkitStatus::error(
-        "dropped an event aimed at screen " + std::to_string(aimed.aim->version) +
-        ": an alert or sheet has come or gone, or what it lists changed, since");
+    return ToolkitStatus::error("dropped an event aimed at screen " +
+                                std::to_string(aimed.aim->version) +
+                                ": an alert or sheet has come or gone, the screen started or "
+                                "stopped taking touches, or what it lists changed, since");
   }
   if (std::holds_alternative<TapEvent>(aimed.event) && visibleModal() &&
       aimed.aim->received < modalChangeTime_ + theme::kModalTapDelay) {
@@ -290,8 +353,13 @@ void UIApplication::publish(EventSource& events, ScreenModel model, bool refresh
     staleBeforeVersion_ = publishedVersion_;
     modalChangeTime_ = std::chrono::steady_clock::now();
   }
+  if (ignoringChanges_ != publishedIgnoringChanges_) {
+    publishedIgnoringChanges_ = ignoringChanges_;
+    staleBeforeVersion_ = publishedVersion_;
+  }
   events.published({publishedVersion_, std::make_shared<const std::string>(std::move(model.text)),
-                    std::move(model.targets), model.showsTextField, midEvent});
+                    std::move(model.targets), model.showsTextField, midEvent,
+                    !background_.empty()});
 }
 
 int UIApplication::run(EventSource& events) {
@@ -308,13 +376,20 @@ int UIApplication::run(EventSource& events) {
     if (std::holds_alternative<ScrollEvent>(event->event)) {
       while (auto more = events.nextQueuedScroll()) handleEvent(*more);
     }
+    bool refreshed = std::holds_alternative<RefreshEvent>(event->event);
+    // A refresh that came while the screen worked is made once it takes touches again.
+    if (refreshWaiting_ && !isIgnoringInteractionEvents()) {
+      refreshWaiting_ = false;
+      refreshed = refresh().isOk();
+    }
     ScreenModel model = writeScreen();
-    const bool refresh = std::holds_alternative<RefreshEvent>(event->event);
     // A refresh that changed nothing on screen is no new screen: a front-end waiting for the
     // answer to a person's tap must not take it for that answer.
-    if (refresh && model.text == lastPublished_) continue;
-    publish(events, std::move(model), refresh);
+    if (refreshed && model.text == lastPublished_) continue;
+    publish(events, std::move(model), refreshed);
   }
+  // What the work uses lives no longer than the loop's caller keeps it.
+  finishBackgroundWork(true);
   return 0;
 }
 
