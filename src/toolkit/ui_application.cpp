@@ -86,6 +86,8 @@ ToolkitStatus loadMainInterface(UIApplication& application) {
 }  // namespace
 
 struct UIApplication::BackgroundWork {
+  // Until its thread starts.
+  std::function<void()> work;
   std::function<void()> done;
   std::atomic<bool> ended = false;
   std::thread thread;
@@ -264,19 +266,27 @@ void UIApplication::performInBackground(std::function<void()> work, std::functio
     return;
   }
   auto job = std::make_unique<BackgroundWork>();
+  job->work = std::move(work);
   job->done = std::move(done);
-  BackgroundWork& started = *job;
-  EventSource& events = *running_;
-  // The loop joins the thread before it returns, so the source outlives it.
-  job->thread = std::thread([work = std::move(work), &started, &events] {
-    work();
-    started.ended = true;
-    events.wake();
-  });
   background_.push_back(std::move(job));
 }
 
+void UIApplication::startBackgroundWork() {
+  for (const auto& job : background_) {
+    if (job->thread.joinable()) continue;
+    BackgroundWork& started = *job;
+    EventSource& events = *running_;
+    // The loop joins the thread before it returns, so the source outlives it.
+    job->thread = std::thread([work = std::move(job->work), &started, &events] {
+      work();
+      started.ended = true;
+      events.wake();
+    });
+  }
+}
+
 void UIApplication::finishBackgroundWork(bool all) {
+  if (all) startBackgroundWork();
   while (!background_.empty()) {
     const auto ended = std::find_if(background_.begin(), background_.end(),
                                     [](const auto& job) { return job->ended.load(); });
@@ -357,9 +367,10 @@ void UIApplication::publish(EventSource& events, ScreenModel model, bool refresh
     publishedIgnoringChanges_ = ignoringChanges_;
     staleBeforeVersion_ = publishedVersion_;
   }
-  events.published({publishedVersion_, std::make_shared<const std::string>(std::move(model.text)),
-                    std::move(model.targets), model.showsTextField, midEvent,
-                    !background_.empty()});
+  events.published(
+      {publishedVersion_, std::make_shared<const std::string>(std::move(model.text)),
+       std::move(model.targets), model.showsTextField, midEvent,
+       std::ranges::any_of(background_, [](const auto& job) { return job->thread.joinable(); })});
 }
 
 int UIApplication::run(EventSource& events) {
@@ -369,7 +380,12 @@ int UIApplication::run(EventSource& events) {
     ~NotRunning() { running = nullptr; }
   } notRunning{running_};
   publish(events, writeScreen(), false);
-  while (auto event = events.next()) {
+  for (;;) {
+    // Work starts once the screen that shows it begun is out: that screen's side of the
+    // front-end is made while the device is still free.
+    startBackgroundWork();
+    const std::optional<AimedEvent> event = events.next();
+    if (!event) break;
     handleEvent(*event);
     // Scrolls only move rows: those queued behind one are handled before the screen is
     // written, so pages scrolling at once do not each wait for the others' screen models.

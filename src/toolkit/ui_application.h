@@ -116,6 +116,7 @@ class UIApplication : public NSObject {
 
   // Runs `work` on a thread of its own, then `done` on the main thread from the main loop,
   // which goes on handling events and publishing meanwhile (those screens say "working").
+  // The thread starts once the screen published after the current event is out.
   // Outside run(), or with a source that cannot be woken, both run at once, in turn. `work`
   // must touch nothing that the main thread uses before `done`. The loop does not end before
   // every work has ended and its `done` has run.
@@ -141,6 +142,7 @@ class UIApplication : public NSObject {
   ToolkitStatus type(const std::string& text);
   ToolkitStatus refresh();
   ToolkitStatus perform(const std::string& command);
+  void startBackgroundWork();
   // Runs the `done` of each work that has ended (with `all`, of every work, once it ends).
   void finishBackgroundWork(bool all);
   void layoutViewsOnScreen();

@@ -139,9 +139,9 @@ TEST_F(BackgroundWork, TheLoopPublishesWhileItRunsAndFinishesItOnTheLoop) {
   EXPECT_TRUE(tapPointForText(events.screen(1).model, "Work"));
 
   tap();
-  const PostedEvents::Screen working = events.screen(2);
-  EXPECT_TRUE(working.working);
-  EXPECT_FALSE(tapPointForText(working.model, "Work")) << "nothing is touchable meanwhile";
+  const PostedEvents::Screen begun = events.screen(2);
+  EXPECT_FALSE(begun.working) << "the work starts once the screen that shows it begun is out";
+  EXPECT_FALSE(tapPointForText(begun.model, "Work")) << "nothing is touchable meanwhile";
   events.post({RefreshEvent{}, std::nullopt});
   events.post({CommandEvent{"anything"}, std::nullopt});
   tap();
