@@ -152,7 +152,8 @@ TEST_F(RestartProgressTest, ARestartThatOverstaysItsLimitIsStoppedAndReported) {
   EXPECT_TRUE(logged(after, "Restart command \"killall SpringBoard\" did not finish within"));
   const std::string result = after["side"].value("result", "");
   EXPECT_TRUE(result.starts_with("Restored " + kStampName)) << result;
-  EXPECT_TRUE(result.ends_with("; the restart command exited with status -1")) << result;
+  EXPECT_TRUE(result.ends_with("; the restart command did not finish in time and was stopped"))
+      << result;
 }
 
 }  // namespace
