@@ -286,12 +286,15 @@ void UIApplication::startBackgroundWork() {
 }
 
 void UIApplication::finishBackgroundWork(bool all) {
-  if (all) startBackgroundWork();
-  while (!background_.empty()) {
-    const auto ended = std::find_if(background_.begin(), background_.end(),
-                                    [](const auto& job) { return job->ended.load(); });
-    if (ended == background_.end() && !all) return;
-    const auto job = ended == background_.end() ? background_.begin() : ended;
+  for (;;) {
+    // At the end every work is waited for, one that a `done` started included.
+    if (all) startBackgroundWork();
+    auto job = std::find_if(background_.begin(), background_.end(),
+                            [](const auto& queued) { return queued->ended.load(); });
+    if (job == background_.end()) {
+      if (!all || background_.empty()) return;
+      job = background_.begin();
+    }
     (*job)->thread.join();
     const std::function<void()> done = std::move((*job)->done);
     background_.erase(job);
