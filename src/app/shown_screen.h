@@ -4,21 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "app/velmora_main.h"
 #include "screen/action_result.h"
-#include "toolkit/ui_application.h"
 
 namespace velmora {
 
-class RootViewController;
+// What the application's one screen shows, for a front-end that shows beside it what the
+// screen did without knowing its controller. Main thread only.
 
-// The application's one screen, for a front-end that shows beside it what the screen did
-// without knowing its controller; null before launch. Main thread only.
-const RootViewController* shownScreen(const UIApplication& application);
+// What the screen's last action did; none before the first, and before launch.
+std::optional<ActionResult> lastActionResult(const ApplicationContext& context);
 
-// What the screen's last action did; none before the first.
-std::optional<ActionResult> lastActionResult(const UIApplication& application);
-
-// The list entries of the rows the table shows now, top to bottom.
-std::vector<std::string> entriesOnScreen(const UIApplication& application);
+// The list entries of the rows the table shows now, top to bottom; none before launch.
+std::vector<std::string> entriesOnScreen(const ApplicationContext& context);
 
 }  // namespace velmora

@@ -34,15 +34,15 @@ void VelmoraAppDelegate::applicationDidFinishLaunching(UIApplication&) {
   // The look for a stopped run's leftovers and the first screen's list, which the window's
   // showing asks for, share one read of the backup root: at a hundred thousand backups that
   // read is most of the launch.
-  const BackupStore::SingleRootRead oneRead(store_);
-  if (!defaults_.boolForKey(kFirstTimeLaunchKey)) {
-    defaults_.setBool(true, kFirstTimeLaunchKey);
+  const BackupStore::SingleRootRead oneRead(context_.store);
+  if (!context_.defaults.boolForKey(kFirstTimeLaunchKey)) {
+    context_.defaults.setBool(true, kFirstTimeLaunchKey);
     showFirstLaunchWarning();
   }
 
   // A missing backup root is made (with its parents); the warning shows again whether or not
   // that worked, and the log says which.
-  const auto created = store_.createBackupRootIfMissing();
+  const auto created = context_.store.createBackupRootIfMissing();
   if (!created.ok() || *created) showFirstLaunchWarning();
   if (created.ok()) recoverInterruptedWork();
 
@@ -56,28 +56,22 @@ void VelmoraAppDelegate::applicationDidFinishLaunching(UIApplication&) {
 
 void VelmoraAppDelegate::applicationContentsDidChange(UIApplication&) {
   if (recoveryWaits_) recoverInterruptedWork();
-  if (!navigationController_) return;
-  if (auto* screen =
-          dynamic_cast<RootViewController*>(navigationController_->rootViewController().get())) {
-    screen->reloadIfBackupsChanged();
-  }
+  if (const auto screen = context_.screen.lock()) screen->reloadIfBackupsChanged();
 }
 
 bool VelmoraAppDelegate::applicationPerformCommand(UIApplication&, const std::string& name) {
-  if (!navigationController_) return false;
-  auto* screen =
-      dynamic_cast<RootViewController*>(navigationController_->rootViewController().get());
+  const auto screen = context_.screen.lock();
   if (!screen) return false;
   if (name == "undo") {
     screen->undoLastRestore();
     return true;
   }
-  if (name == "reconnect" && reconnect_) {
-    screen->reconnected(reconnect_());
+  if (name == "reconnect" && context_.reconnect) {
+    screen->reconnected(context_.reconnect());
     return true;
   }
-  if (name == "copy-all" && copyAll_) {
-    screen->copiedAll(copyAll_());
+  if (name == "copy-all" && context_.copyAll) {
+    screen->copiedAll(context_.copyAll());
     return true;
   }
   return false;
@@ -86,7 +80,7 @@ bool VelmoraAppDelegate::applicationPerformCommand(UIApplication&, const std::st
 // Busy is the one failure worth another try: the other process's change ends, and the backups
 // changing is what tells.
 void VelmoraAppDelegate::recoverInterruptedWork() {
-  recoveryWaits_ = store_.recoverInterruptedWork().status.isBusy();
+  recoveryWaits_ = context_.store.recoverInterruptedWork().status.isBusy();
 }
 
 void VelmoraAppDelegate::showFirstLaunchWarning() {

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 
-#include "platform/ns_user_defaults.h"
-#include "store/backup_store.h"
+#include "app/velmora_main.h"
 #include "toolkit/ns_object.h"
 #include "toolkit/ui_alert_view.h"
 #include "toolkit/ui_application.h"
@@ -19,19 +17,13 @@ namespace velmora {
 // sets both fields through their properties.
 //
 // It is the first-launch warning's delegate but handles none of its notifications, so the
-// warning's button only closes it. The store and the user defaults it is given must outlive
-// it. Main thread only.
+// warning's button only closes it. It reaches the screen through the context, which must
+// outlive it. Main thread only.
 class VelmoraAppDelegate final : public NSObject,
                                  public UIApplicationDelegate,
                                  public UIAlertViewDelegate {
  public:
-  VelmoraAppDelegate(BackupStore& store, NSUserDefaults& defaults,
-                     std::function<Status()> reconnect = nullptr,
-                     std::function<StatusOr<std::string>()> copyAll = nullptr)
-      : store_(store),
-        defaults_(defaults),
-        reconnect_(std::move(reconnect)),
-        copyAll_(std::move(copyAll)) {}
+  explicit VelmoraAppDelegate(ApplicationContext& context) : context_(context) {}
   ~VelmoraAppDelegate() override;
 
   const std::shared_ptr<UIWindow>& window() const { return window_; }
@@ -55,10 +47,7 @@ class VelmoraAppDelegate final : public NSObject,
   void showFirstLaunchWarning();
   void recoverInterruptedWork();
 
-  BackupStore& store_;
-  NSUserDefaults& defaults_;
-  std::function<Status()> reconnect_;
-  std::function<StatusOr<std::string>()> copyAll_;
+  ApplicationContext& context_;
   std::shared_ptr<UIWindow> window_;
   std::shared_ptr<UINavigationController> navigationController_;
   // Set while what a stopped run left waits for another process to finish its change.

@@ -10,8 +10,7 @@ namespace velmora {
 void registerApplicationClasses(ApplicationContext& context) {
   auto& registry = InterfaceRegistry::shared();
   registry.registerClass("VelmoraAppDelegate", [&context] {
-    return std::static_pointer_cast<NSObject>(std::make_shared<VelmoraAppDelegate>(
-        context.store, context.defaults, context.reconnect, context.copyAll));
+    return std::static_pointer_cast<NSObject>(std::make_shared<VelmoraAppDelegate>(context));
   });
   registry.registerOutlet<VelmoraAppDelegate, UIWindow>("window", &VelmoraAppDelegate::setWindow);
   registry.registerOutlet<VelmoraAppDelegate, UINavigationController>(

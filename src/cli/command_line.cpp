@@ -289,7 +289,6 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
     if (!connected) panel["files"] = nlohmann::json::array();
     panel["device"] = {
         {"name", opened->device.name}, {"local", opened->device.local}, {"connected", connected}};
-    const UIApplication& application = UIApplication::sharedApplication();
     auto preview = restorePreviewPanel(files, store.handset(), context);
     if (connected) {
       const auto selected = preview
@@ -307,7 +306,7 @@ int runWithOptions(const CommandLineOptions& options, const WebOptions& listen, 
       if (auto progress = pagePull.progressPanel()) panel["copyAll"]["progress"] = *progress;
     }
     if (preview) panel["preview"] = std::move(*preview);
-    panel.update(screenPanel(files, application));
+    panel.update(screenPanel(files, context));
     return panel;
   };
   BackupRootWatch backups(session.fileSystem());

@@ -6,14 +6,14 @@
 
 namespace velmora {
 
-nlohmann::json screenPanel(const NSFileManager& files, const UIApplication& application) {
+nlohmann::json screenPanel(const NSFileManager& files, const ApplicationContext& context) {
   nlohmann::json panel = nlohmann::json::object();
-  if (const auto result = lastActionResult(application)) {
+  if (const auto result = lastActionResult(context)) {
     panel["result"] = {
         {"text", result->text}, {"failed", result->failed}, {"serial", result->serial}};
   }
   nlohmann::json rows = nlohmann::json::array();
-  const std::vector<std::string> entries = entriesOnScreen(application);
+  const std::vector<std::string> entries = entriesOnScreen(context);
   for (const BackupDetails& details : describeBackups(files, entries)) {
     nlohmann::json held = nlohmann::json::array();
     for (const HeldCopy& copy : details.copies) held.push_back(copy.file->fileName);

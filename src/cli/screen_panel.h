@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/velmora_main.h"
 #include "platform/ns_file_manager.h"
-#include "toolkit/ui_application.h"
 
 namespace velmora {
 
@@ -13,6 +13,6 @@ namespace velmora {
 //   {"result": {"text": "Backed up as Work", "failed": false, "serial": 3},
 //    "rows": [{"name": "Work", "modified": "2026-12-18 23:04:11", "files": ["..."]}]}
 // Main thread only.
-nlohmann::json screenPanel(const NSFileManager& files, const UIApplication& application);
+nlohmann::json screenPanel(const NSFileManager& files, const ApplicationContext& context);
 
 }  // namespace velmora

@@ -12,7 +12,8 @@ namespace velmora {
 // The restart on the sample device: the desktop's own processes are never touched; the
 // simulated home screen, when one runs, gets SIGKILL for "killall -9 SpringBoard" and SIGTERM
 // for any other restart, as killall would send. The store still logs "Killing SpringBoard",
-// and the side panel can say when the home screen restarted. Main thread only.
+// and the side panel can say when the home screen restarted. One thread at a time, as the
+// store that runs it.
 class SimulatedRestart final : public CommandRunner {
  public:
   explicit SimulatedRestart(const Clock& clock, SupervisedProcess* homeScreen = nullptr)

@@ -38,7 +38,8 @@ std::string timedOutText(const CommandLimits& limits);
 
 // Runs a shell command on the device and waits for the shell, as system() does: not for
 // what the shell leaves running in the background. An error status means the command could
-// not be run at all. The command inherits no descriptor of ours and reads nothing.
+// not be run at all. The command inherits no descriptor of ours and reads nothing. Used from
+// one thread at a time, not always the main one (the screen restarts on a thread of its own).
 class CommandRunner {
  public:
   virtual ~CommandRunner() = default;

@@ -95,10 +95,12 @@ class FileLock {
 // device root; another may reach a handset over the network); FileSystemWrapper forwards
 // everything so a test overrides only the calls it breaks.
 //
-// Threads: the program's main thread makes every call but one; the page's watcher thread
+// Threads: the program's main thread makes every call but these: the page's watcher thread
 // calls watchDirectory and uses the watch it gives while the main thread goes on changing
-// files. An implementation keeps those two safe together (the SSH one holds its session's
-// lock for each exchange); a file, lock or watch it hands out is used by one thread at a time.
+// files, and the screen's restart and its check run on a thread of their own while the main
+// thread makes no call. An implementation keeps the watcher and the one other thread safe
+// together (the SSH one holds its session's lock for each exchange); a file, lock or watch it
+// hands out is used by one thread at a time.
 //
 // Errors are NotFound when the object (or a folder on its way) is absent, AlreadyExists
 // when a name is taken, Busy when a lock is held elsewhere, IOError otherwise. Every

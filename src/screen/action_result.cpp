@@ -23,6 +23,9 @@ std::string restoreOutcome(const RestoreBackupResult& restored, const RestartRes
   if (!restart.status.ok()) {
     return text + "; the home screen did not restart: " + restart.status.message();
   }
+  // A stopped command has no exit status worth naming.
+  if (restart.timedOut)
+    return text + "; the restart command did not finish in time and was stopped";
   return text + "; the restart command exited with status " + std::to_string(restart.exitStatus);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +26,9 @@ namespace velmora {
 // "backupSpringboard". It tells its alerts apart by their title alone and keeps no
 // reference to any dialog, only the text field of the prompt on screen.
 //
-// It runs every store operation through the store it is given, which must outlive it.
+// It runs every store operation through the store it is given, which must outlive it. The
+// restart after a restore or an undo, and its check, run off the main thread under a working
+// panel while the screen takes no touches; the store is theirs alone until they end.
 //
 // Main thread only.
 class RootViewController final : public UIViewController,
@@ -110,6 +113,11 @@ class RootViewController final : public UIViewController,
   // The text of the prompt's field, or none when the field is gone.
   std::optional<std::string> typedName() const;
   void createBackup(BackupKind kind, const std::optional<std::string>& typedName);
+  // Restarts the home screen after `restored` replaced the live files of the backup `entry`,
+  // and checks that the restore held, then hands both to `finish` on the main thread.
+  using RestartFinish = std::function<void(const RestartResult&, const RestoreCheckResult&)>;
+  void restartAndCheck(const std::string& entry, const RestoreBackupResult& restored,
+                       RestartFinish finish);
   void report(std::string text, bool failed);
   void reportFailure(std::string_view operation, const Status& status);
 

@@ -2,6 +2,9 @@
 #include "platform/ns_string.h"
 #include "screen/root_view_controller.h"
 #include "store/store_paths.h"
+#include "toolkit/ui_application.h"
+#include "toolkit/ui_progress_hud.h"
+#include "toolkit/ui_window.h"
 
 namespace velmora {
 
@@ -37,6 +40,8 @@ const BackupFlow kBackupFlows[] = {
 };
 
 const UIColor kRestoreTint = UIColor::colorWithRed(0.7f, 0, 0, 0.7f);
+
+const std::string kRestartingText = "Restarting the home screen…";
 
 }  // namespace
 
@@ -106,11 +111,39 @@ void RootViewController::undoLastRestore() {
     reportFailure("Undo", undone.restore.status);
     return;
   }
-  const RestartResult restart = store_.restartHomeScreen();
-  const RestoreCheckResult check = restart.succeeded()
-                                       ? store_.checkRestoreHeld(undone.safetyEntry, undone.restore)
-                                       : RestoreCheckResult{};
-  report(undoneText(undone, restart, check), heldBack(check));
+  restartAndCheck(undone.safetyEntry, undone.restore,
+                  [this, undone](const RestartResult& restart, const RestoreCheckResult& check) {
+                    report(undoneText(undone, restart, check), heldBack(check));
+                  });
+}
+
+void RootViewController::restartAndCheck(const std::string& entry,
+                                         const RestoreBackupResult& restored,
+                                         RestartFinish finish) {
+  UIApplication& application = UIApplication::sharedApplication();
+  auto hud = std::make_shared<UIProgressHUD>();
+  hud->setText(kRestartingText);
+  if (UIWindow* window = tableView_ ? tableView_->window() : nullptr) hud->showInView(*window);
+  // The restart takes the store, and over SSH the session, for itself: nothing on screen may
+  // start another operation meanwhile.
+  application.beginIgnoringInteractionEvents();
+  struct Outcome {
+    RestartResult restart;
+    RestoreCheckResult check;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  application.performInBackground(
+      [this, outcome, entry, restored] {
+        outcome->restart = store_.restartHomeScreen();
+        if (outcome->restart.succeeded()) {
+          outcome->check = store_.checkRestoreHeld(entry, restored);
+        }
+      },
+      [outcome, hud, finish = std::move(finish), &application] {
+        hud->hide();
+        application.endIgnoringInteractionEvents();
+        finish(outcome->restart, outcome->check);
+      });
 }
 
 std::optional<std::string> RootViewController::pendingRestore() const {
@@ -158,11 +191,11 @@ void RootViewController::clickedButtonAtIndex(UIAlertView& alertView, int button
     if (tableView_) tableView_->reloadData();
     // A restore that failed put the old files back: the home screen keeps them running.
     if (restored.replaced) {
-      const RestartResult restart = store_.restartHomeScreen();
-      const RestoreCheckResult check = restart.succeeded()
-                                           ? store_.checkRestoreHeld(selectedEntry_, restored)
-                                           : RestoreCheckResult{};
-      report(restoredText(selectedEntry_, restored, restart, check), heldBack(check));
+      restartAndCheck(selectedEntry_, restored,
+                      [this, entry = selectedEntry_, restored](const RestartResult& restart,
+                                                               const RestoreCheckResult& check) {
+                        report(restoredText(entry, restored, restart, check), heldBack(check));
+                      });
     } else {
       reportFailure("Restore", restored.status);
     }

@@ -186,8 +186,9 @@ std::string failureLine(std::string_view operation, const Status& status);
 // done, or that it may have happened when a failure's undo failed too (Status says which).
 // Every failure is logged with what failed and why, and returned; a refusal (Status says
 // which: nothing was tried) is left unlogged for a caller that reports refusals itself. Every
-// check of a backup, a new name and the live files is made here, under the lock. Main thread
-// only.
+// check of a backup, a new name and the live files is made here, under the lock. One thread
+// at a time: the screen runs its restart and check on another while the main thread leaves
+// the store alone.
 class BackupStore final {
  public:
   explicit BackupStore(const StoreOptions& options);

@@ -37,7 +37,10 @@ struct RefreshEvent {};
 struct CommandEvent {
   std::string name;
 };
-using Event = std::variant<TapEvent, TypeEvent, ScrollEvent, RefreshEvent, CommandEvent>;
+// Work the application runs off the main thread has ended: the loop finishes it on the main
+// thread. Only a source that can be woken (EventSource::canWake) gives it.
+struct WakeEvent {};
+using Event = std::variant<TapEvent, TypeEvent, ScrollEvent, RefreshEvent, CommandEvent, WakeEvent>;
 
 // The screen a person acted on, as a front-end that draws published screens knows it: the
 // "version" of the screen model it drew, and when the event reached the front-end.
@@ -72,6 +75,9 @@ struct PublishedScreen {
   // Published while an event is still being handled (its progress): what that event changes
   // is yet to come.
   bool midEvent = false;
+  // Work runs off the main thread (a restart): the device is that work's until it ends, so
+  // nothing beside the screen may read it now.
+  bool working = false;
 };
 // A model made up as a tree, for tests and tools that play the main loop: its "version"
 // member (0 when absent), its text, and its touchable elements and text fields.
@@ -92,6 +98,11 @@ class EventSource {
   // source that answers each event with its own publication gives none (this one).
   virtual std::optional<AimedEvent> nextQueuedScroll() { return std::nullopt; }
   virtual void published(const PublishedScreen& screen) = 0;
+  // Whether wake() works. A source that cannot be woken (a script, a test that steps) has the
+  // application do its long work on the main thread instead, so its next event comes after.
+  virtual bool canWake() const { return false; }
+  // From any thread: the next() waiting now, or the next call, gives a WakeEvent first.
+  virtual void wake() {}
 };
 
 }  // namespace velmora

@@ -92,7 +92,8 @@ class ModelBuilder {
 
   // Adds the view and the visible views below it. `origin` is the screen position of the
   // parent's coordinate origin, `clip` what clipping ancestors leave visible. `reachable` is
-  // false under an alert or sheet, where no tap can get through: no tap point is looked for.
+  // false under an alert or sheet, where no tap can get through, and while the application
+  // ignores touches: no tap point is looked for.
   void add(const UIView& view, std::optional<uint64_t> parent, CGPoint origin, CGRect clip,
            CGFloat alpha, bool reachable) {
     alpha *= view.alpha();
@@ -194,12 +195,14 @@ ScreenModel screenModel(UIApplication& application, ScreenModelCache& cache, siz
   json.key("views");
   json.beginArray();
   ModelBuilder builder(application, cache, json, model);
+  const bool takesTouches = !application.isIgnoringInteractionEvents();
   for (const auto& window : application.windows()) {
-    builder.add(*window, std::nullopt, CGPoint{0, 0}, theme::kScreenBounds, 1, !modal);
+    builder.add(*window, std::nullopt, CGPoint{0, 0}, theme::kScreenBounds, 1,
+                takesTouches && !modal);
   }
   if (modal) {
     builder.add(application.modalLayer(), std::nullopt, CGPoint{0, 0}, theme::kScreenBounds, 1,
-                true);
+                takesTouches);
   }
   json.endArray();
   json.endObject();

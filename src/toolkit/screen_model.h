@@ -53,7 +53,8 @@ class UIApplication;
 //   actionSheet: "title", "buttons" [titles by index], "style"
 //   "touchable" true for a view that acts on a tap and that a tap can reach now, with
 //               "tapText", the text it shows, and "tapPoint" [x, y], a screen point where
-//               a tap reaches it (while an alert or sheet is up, only its views are touchable)
+//               a tap reaches it (while an alert or sheet is up, only its views are touchable;
+//               while the application ignores touches, none is)
 //
 // Between models, `cache` keeps what was written for each view: where it sat ("id" to
 // "parent") and what its describe() wrote. A view that sits where it sat is not placed again,

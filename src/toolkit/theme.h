@@ -123,4 +123,19 @@ inline constexpr UIColor kLightButtonTitleShadow{0, 0, 0, 0.5f};
 inline constexpr CGSize kLightButtonTitleShadowOffset{0, -1};
 }  // namespace sheet
 
+// The working panel (a HUD): a rounded dark square over the screen's middle with a spinning
+// wheel above a line or two of text.
+namespace hud {
+inline constexpr CGSize kSize{160, 140};
+inline constexpr CGFloat kCornerRadius = 10;
+inline constexpr UIColor kBodyColor{0, 0, 0, 0.75f};
+inline constexpr CGFloat kWheelSize = 37;
+inline constexpr CGFloat kWheelTop = 26;
+inline constexpr CGFloat kTextInset = 10;
+inline constexpr CGFloat kTextTop = 74;
+inline constexpr CGFloat kTextHeight = 46;
+inline constexpr CGFloat kFontSize = 16;
+inline constexpr UIColor kTextColor{1, 1, 1, 1};
+}  // namespace hud
+
 }  // namespace velmora::theme

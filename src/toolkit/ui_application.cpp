@@ -1,8 +1,10 @@
 #include "toolkit/ui_application.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "toolkit/interface_loader.h"
 #include "toolkit/interface_registry.h"
@@ -82,6 +84,14 @@ ToolkitStatus loadMainInterface(UIApplication& application) {
 }
 
 }  // namespace
+
+struct UIApplication::BackgroundWork {
+  // Until its thread starts.
+  std::function<void()> work;
+  std::function<void()> done;
+  std::atomic<bool> ended = false;
+  std::thread thread;
+};
 
 UIApplication::UIApplication() : modalLayer_(std::make_shared<UIView>(theme::kScreenBounds)) {
   liveApplications().push_back(this);
@@ -223,8 +233,73 @@ ToolkitStatus UIApplication::handleEvent(const Event& event) {
     ToolkitStatus operator()(const CommandEvent& command) const {
       return application.perform(command.name);
     }
+    ToolkitStatus operator()(const WakeEvent&) const {
+      application.finishBackgroundWork(false);
+      return ToolkitStatus::ok();
+    }
   };
+  if (isIgnoringInteractionEvents()) {
+    if (std::holds_alternative<RefreshEvent>(event)) {
+      refreshWaiting_ = true;
+      return ToolkitStatus::error("the refresh waits until the screen takes touches again");
+    }
+    if (!std::holds_alternative<WakeEvent>(event)) {
+      return ToolkitStatus::error("dropped an event: the screen takes no touches while it works");
+    }
+  }
   return std::visit(Visitor{*this}, event);
+}
+
+void UIApplication::beginIgnoringInteractionEvents() {
+  if (ignoringInteraction_++ == 0) ++ignoringChanges_;
+}
+
+void UIApplication::endIgnoringInteractionEvents() {
+  if (ignoringInteraction_ == 0) return;
+  if (--ignoringInteraction_ == 0) ++ignoringChanges_;
+}
+
+void UIApplication::performInBackground(std::function<void()> work, std::function<void()> done) {
+  if (!running_ || !running_->canWake()) {
+    work();
+    done();
+    return;
+  }
+  auto job = std::make_unique<BackgroundWork>();
+  job->work = std::move(work);
+  job->done = std::move(done);
+  background_.push_back(std::move(job));
+}
+
+void UIApplication::startBackgroundWork() {
+  for (const auto& job : background_) {
+    if (job->thread.joinable()) continue;
+    BackgroundWork& started = *job;
+    EventSource& events = *running_;
+    // The loop joins the thread before it returns, so the source outlives it.
+    job->thread = std::thread([work = std::move(job->work), &started, &events] {
+      work();
+      started.ended = true;
+      events.wake();
+    });
+  }
+}
+
+void UIApplication::finishBackgroundWork(bool all) {
+  for (;;) {
+    // At the end every work is waited for, one that a `done` started included.
+    if (all) startBackgroundWork();
+    auto job = std::find_if(background_.begin(), background_.end(),
+                            [](const auto& queued) { return queued->ended.load(); });
+    if (job == background_.end()) {
+      if (!all || background_.empty()) return;
+      job = background_.begin();
+    }
+    (*job)->thread.join();
+    const std::function<void()> done = std::move((*job)->done);
+    background_.erase(job);
+    done();
+  }
 }
 
 ToolkitStatus UIApplication::refresh() {
@@ -252,9 +327,10 @@ ToolkitStatus UIApplication::handleEvent(const AimedEvent& aimed) {
   // Every modal change happens while an event is handled, and a publication follows each
   // event, so the last publication shows the modal state of now.
   if (aimed.aim->version < staleBeforeVersion_) {
-    return ToolkitStatus::error(
-        "dropped an event aimed at screen " + std::to_string(aimed.aim->version) +
-        ": an alert or sheet has come or gone, or what it lists changed, since");
+    return ToolkitStatus::error("dropped an event aimed at screen " +
+                                std::to_string(aimed.aim->version) +
+                                ": an alert or sheet has come or gone, the screen started or "
+                                "stopped taking touches, or what it lists changed, since");
   }
   if (std::holds_alternative<TapEvent>(aimed.event) && visibleModal() &&
       aimed.aim->received < modalChangeTime_ + theme::kModalTapDelay) {
@@ -290,8 +366,14 @@ void UIApplication::publish(EventSource& events, ScreenModel model, bool refresh
     staleBeforeVersion_ = publishedVersion_;
     modalChangeTime_ = std::chrono::steady_clock::now();
   }
-  events.published({publishedVersion_, std::make_shared<const std::string>(std::move(model.text)),
-                    std::move(model.targets), model.showsTextField, midEvent});
+  if (ignoringChanges_ != publishedIgnoringChanges_) {
+    publishedIgnoringChanges_ = ignoringChanges_;
+    staleBeforeVersion_ = publishedVersion_;
+  }
+  events.published(
+      {publishedVersion_, std::make_shared<const std::string>(std::move(model.text)),
+       std::move(model.targets), model.showsTextField, midEvent,
+       std::ranges::any_of(background_, [](const auto& job) { return job->thread.joinable(); })});
 }
 
 int UIApplication::run(EventSource& events) {
@@ -301,20 +383,32 @@ int UIApplication::run(EventSource& events) {
     ~NotRunning() { running = nullptr; }
   } notRunning{running_};
   publish(events, writeScreen(), false);
-  while (auto event = events.next()) {
+  for (;;) {
+    // Work starts once the screen that shows it begun is out: that screen's side of the
+    // front-end is made while the device is still free.
+    startBackgroundWork();
+    const std::optional<AimedEvent> event = events.next();
+    if (!event) break;
     handleEvent(*event);
     // Scrolls only move rows: those queued behind one are handled before the screen is
     // written, so pages scrolling at once do not each wait for the others' screen models.
     if (std::holds_alternative<ScrollEvent>(event->event)) {
       while (auto more = events.nextQueuedScroll()) handleEvent(*more);
     }
+    bool refreshed = std::holds_alternative<RefreshEvent>(event->event);
+    // A refresh that came while the screen worked is made once it takes touches again.
+    if (refreshWaiting_ && !isIgnoringInteractionEvents()) {
+      refreshWaiting_ = false;
+      refreshed = refresh().isOk();
+    }
     ScreenModel model = writeScreen();
-    const bool refresh = std::holds_alternative<RefreshEvent>(event->event);
     // A refresh that changed nothing on screen is no new screen: a front-end waiting for the
     // answer to a person's tap must not take it for that answer.
-    if (refresh && model.text == lastPublished_) continue;
-    publish(events, std::move(model), refresh);
+    if (refreshed && model.text == lastPublished_) continue;
+    publish(events, std::move(model), refreshed);
   }
+  // What the work uses lives no longer than the loop's caller keeps it.
+  finishBackgroundWork(true);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,6 +107,21 @@ class UIApplication : public NSObject {
   std::string screenText() { return writeScreen().text; }
   nlohmann::json screen();
 
+  // While events are ignored, touches (taps, typing, scrolls) and commands are dropped and
+  // nothing on screen is touchable; a refresh waits until they are taken again. Calls nest:
+  // events are taken again after as many ends as begins.
+  void beginIgnoringInteractionEvents();
+  void endIgnoringInteractionEvents();
+  bool isIgnoringInteractionEvents() const { return ignoringInteraction_ > 0; }
+
+  // Runs `work` on a thread of its own, then `done` on the main thread from the main loop,
+  // which goes on handling events and publishing meanwhile (those screens say "working").
+  // The thread starts once the screen published after the current event is out.
+  // Outside run(), or with a source that cannot be woken, both run at once, in turn. `work`
+  // must touch nothing that the main thread uses before `done`. The loop does not end before
+  // every work has ended and its `done` has run.
+  void performInBackground(std::function<void()> work, std::function<void()> done);
+
   // The event loop: publishes the screen, then handles and publishes each event until the
   // source has none. Each published model carries its "version", from 1. Returns 0.
   int run(EventSource& events);
@@ -126,6 +142,9 @@ class UIApplication : public NSObject {
   ToolkitStatus type(const std::string& text);
   ToolkitStatus refresh();
   ToolkitStatus perform(const std::string& command);
+  void startBackgroundWork();
+  // Runs the `done` of each work that has ended (with `all`, of every work, once it ends).
+  void finishBackgroundWork(bool all);
   void layoutViewsOnScreen();
   // `refreshed`: the screen changed by a refresh, not by what a person did.
   void publish(EventSource& events, ScreenModel model, bool refreshed, bool midEvent = false);
@@ -150,6 +169,14 @@ class UIApplication : public NSObject {
   uint64_t staleBeforeVersion_ = 0;
   // When the first publication that showed the current modal state went out.
   std::chrono::steady_clock::time_point modalChangeTime_;
+  int ignoringInteraction_ = 0;
+  // One up each time events start or stop being ignored: a tap aimed at a screen from the
+  // other side of that change is dropped, as across a modal change.
+  uint64_t ignoringChanges_ = 0;
+  uint64_t publishedIgnoringChanges_ = 0;
+  bool refreshWaiting_ = false;
+  struct BackgroundWork;
+  std::vector<std::unique_ptr<BackgroundWork>> background_;
 };
 
 // Makes the application (the registered class `principalClassName`, else UIApplication),

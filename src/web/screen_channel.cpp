@@ -18,8 +18,14 @@ ScreenChannel::ScreenChannel(std::function<nlohmann::json()> side) : side_(std::
 
 std::optional<AimedEvent> ScreenChannel::next() {
   std::unique_lock lock(mutex_);
-  eventQueued_.wait(lock, [this] { return closed_ || !queue_.empty(); });
+  eventQueued_.wait(lock, [this] { return closed_ || woken_ || !queue_.empty(); });
   if (closed_) return std::nullopt;
+  // Ended work goes first: it gives the screen back its touches.
+  if (woken_) {
+    woken_ = false;
+    sideStale_ = true;
+    return AimedEvent{WakeEvent{}, std::nullopt};
+  }
   Pending pending = std::move(queue_.front());
   queue_.pop_front();
   taken_ = pending.ticket;
@@ -54,11 +60,13 @@ void ScreenChannel::published(const PublishedScreen& screen) {
   std::shared_ptr<const std::string> side;
   {
     std::lock_guard lock(mutex_);
-    if (!sideStale_ && current_.side && !screen.midEvent) side = current_.side;
-    // The event being handled may change the side panel again before it ends.
-    if (!screen.midEvent) sideStale_ = false;
+    if (screen.working || (!sideStale_ && !screen.midEvent)) side = current_.side;
+    // The event being handled, or the work, may change the side panel again before it ends.
+    if (!screen.midEvent && !screen.working) sideStale_ = false;
   }
-  if (!side) side = serialised(side_ ? side_() : nlohmann::json::object());
+  if (!side) {
+    side = serialised(side_ && !screen.working ? side_() : nlohmann::json::object());
+  }
   ScreenSnapshot snapshot{screen.version, screen.text, std::move(side)};
   std::vector<Watch> answered;
   {
@@ -73,6 +81,12 @@ void ScreenChannel::published(const PublishedScreen& screen) {
     snapshot = current_;
   }
   for (const Watch& watch : answered) watch.answer(snapshot);
+}
+
+void ScreenChannel::wake() {
+  std::lock_guard lock(mutex_);
+  woken_ = true;
+  eventQueued_.notify_one();
 }
 
 ScreenChannel::PostResult ScreenChannel::post(AimedEvent event, Answer answer) {

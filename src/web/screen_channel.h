@@ -42,7 +42,10 @@ class ScreenChannel final : public EventSource {
 
   std::optional<AimedEvent> next() override;
   std::optional<AimedEvent> nextQueuedScroll() override;
+  // While the screen is working, the side panel is not made: the last one is kept.
   void published(const PublishedScreen& screen) override;
+  bool canWake() const override { return true; }
+  void wake() override;
 
   // Called once with the publication asked for, or with none when the channel closes. It
   // runs on the main loop's thread (or on the caller's, when the answer is there at once),
@@ -98,6 +101,7 @@ class ScreenChannel final : public EventSource {
   uint64_t handled_ = 0;  // tickets up to this one are on a published screen
   WatchId lastWatch_ = 0;
   bool closed_ = false;
+  bool woken_ = false;
   // Whether an event taken since the last publication may have changed the side panel.
   bool sideStale_ = true;
   ScreenSnapshot current_;

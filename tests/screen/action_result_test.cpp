@@ -24,6 +24,9 @@ TEST(ActionResult, ARestoreSaysWhereTheFilesWentAndHowTheRestartWent) {
       {"not run",
        {Status::IOError("run killall", "no shell"), -1, false},
        "; the home screen did not restart: run killall: no shell"},
+      {"stopped at its limit",
+       {Status::OK(), -1, false, true},
+       "; the restart command did not finish in time and was stopped"},
   };
   for (const RestartCase& c : cases) {
     EXPECT_EQ(

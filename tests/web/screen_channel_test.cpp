@@ -269,5 +269,38 @@ TEST(ScreenChannelSidePanelTest, ScrollsKeepTheSidePanelAndQueuedOnesShareOnePub
   channel.close();
 }
 
+TEST(ScreenChannelSidePanelTest, WhileTheScreenWorksTheSidePanelIsKeptAndAWakeComesFirst) {
+  int made = 0;
+  ScreenChannel channel([&made] { return nlohmann::json{{"made", ++made}}; });
+  const auto working = [](uint64_t version) {
+    PublishedScreen screen = publishedScreenOf({{"version", version}});
+    screen.working = true;
+    return screen;
+  };
+  channel.published(publishedScreenOf({{"version", 1}}));
+  ASSERT_EQ(channel.post(tapAt(1, 1), [](auto) {}).status, PostStatus::kQueued);
+  ASSERT_TRUE(channel.next());
+  // The work runs from here on: taps are answered, and nothing reads the device for the panel.
+  channel.published(working(2));
+  ASSERT_EQ(channel.post(tapAt(2, 2), [](auto) {}).status, PostStatus::kQueued);
+  ASSERT_TRUE(channel.next());
+  channel.published(working(3));
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(*channel.current().side, R"({"made":1})");
+
+  // The end of the work goes before the events queued meanwhile, and the panel is made again.
+  ASSERT_EQ(channel.post(tapAt(3, 3), [](auto) {}).status, PostStatus::kQueued);
+  channel.wake();
+  const auto woken = channel.next();
+  ASSERT_TRUE(woken);
+  EXPECT_TRUE(std::holds_alternative<WakeEvent>(woken->event));
+  channel.published(publishedScreenOf({{"version", 4}}));
+  EXPECT_EQ(made, 2);
+  const auto queued = channel.next();
+  ASSERT_TRUE(queued);
+  EXPECT_TRUE(std::holds_alternative<TapEvent>(queued->event));
+  channel.close();
+}
+
 }  // namespace
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/shown_screen.h"
 #include "app/velmora_app_delegate.h"
 #include "app/velmora_main.h"
 #include "platform/temporary_device_root.h"
@@ -49,11 +51,14 @@ struct Request {
 
 // The application on a handset that has launched before (no warnings), its main loop on a
 // thread of its own fed by the channel, and the web server on 127.0.0.1 before it, holding
-// at most `maxConnections`; requests go over real sockets.
+// at most `maxConnections`; requests go over real sockets. The restart runs through
+// `restartRunner` when one is given (it must outlive the test), else it is only recorded.
+// The side panel holds the screen's last result line and counts how often it was made.
 class WebServerTest : public ::testing::Test {
  protected:
-  explicit WebServerTest(size_t maxConnections = 512)
-      : server{channel, log, readBundleImages(VELMORA_BUNDLE_DIR).value(), maxConnections} {
+  explicit WebServerTest(size_t maxConnections = 512, CommandRunner* restartRunner = nullptr)
+      : restartRunner_(restartRunner ? *restartRunner : restarts),
+        server{channel, log, readBundleImages(VELMORA_BUNDLE_DIR).value(), maxConnections} {
     NSBundle::setMainBundlePath(VELMORA_BUNDLE_DIR);
     device.makeHandsetFolders();
     device.write(std::string(kLayoutFile.livePath), "layout-live");
@@ -135,12 +140,23 @@ class WebServerTest : public ::testing::Test {
   TemporaryDeviceRoot device;
   FixedClock clock{thirdOfMarchAt090507()};
   RecordingCommandRunner restarts;
+
+ private:
+  CommandRunner& restartRunner_;
+
+ protected:
   BackupStore store{
-      {.fileSystem = *device.fileSystem(), .clock = clock, .commandRunner = restarts}};
+      {.fileSystem = *device.fileSystem(), .clock = clock, .commandRunner = restartRunner_}};
   NSFileManager deviceFiles{*device.fileSystem()};
   NSUserDefaults defaults = NSUserDefaults::standardUserDefaults(deviceFiles);
   LogBook log;
-  ScreenChannel channel{[] { return nlohmann::json::object(); }};
+  std::atomic<int> sidePanelsMade = 0;
+  ScreenChannel channel{[this] {
+    ++sidePanelsMade;
+    nlohmann::json side = nlohmann::json::object();
+    if (const auto result = lastActionResult(context_)) side["result"] = result->text;
+    return side;
+  }};
   WebServer server;
 
  private:
