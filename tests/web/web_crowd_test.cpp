@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -79,6 +80,17 @@ size_t openDescriptors() {
   return static_cast<size_t>(std::distance(entries, std::filesystem::directory_iterator{})) - 1;
 }
 
+// The server's own threads open files for a moment (a log line, a look at the backup root):
+// the fewest seen over a while is what it holds for good, so no such moment leaves it a spare.
+size_t descriptorsHeldForGood() {
+  size_t fewest = openDescriptors();
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(5ms);
+    fewest = std::min(fewest, openDescriptors());
+  }
+  return fewest;
+}
+
 // The seats are many, but the process runs out of descriptors first (the store's files
 // count too): a stalled client still gives its descriptor up for a tab.
 TEST_F(RoomyServerTest, OutOfDescriptorsAStalledClientGivesItsOneToATab) {
@@ -93,7 +105,7 @@ TEST_F(RoomyServerTest, OutOfDescriptorsAStalledClientGivesItsOneToATab) {
   rlimit limit{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
   // Room for the tab's own socket here, none for velmora to accept it with.
-  const rlimit tight{openDescriptors() + 1, limit.rlim_max};
+  const rlimit tight{descriptorsHeldForGood() + 1, limit.rlim_max};
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
   // Another thread of the process may hold a descriptor for a moment (a log line, a look at
   // the backup root): the tab tries once more, as a page would.
