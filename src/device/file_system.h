@@ -159,56 +159,59 @@ class FileSystem {
 // system, so no operation reaches outside it.
 std::shared_ptr<FileSystem> makeDeviceFileSystem(std::string root);
 
-// Forwards every call to `target`; derive from it to change one call in a test.
+// Forwards every call to `target`; derive from it to change one call in a test, or override
+// `current` to forward to a file system that changes while in use.
 class FileSystemWrapper : public FileSystem {
  public:
   explicit FileSystemWrapper(std::shared_ptr<FileSystem> target) : target_(std::move(target)) {}
 
   StatusOr<std::vector<std::string>> contentsOfDirectory(const std::string& path) override {
-    return target_->contentsOfDirectory(path);
+    return current()->contentsOfDirectory(path);
   }
   StatusOr<FileAttributes> attributesOfItem(const std::string& path) override {
-    return target_->attributesOfItem(path);
+    return current()->attributesOfItem(path);
   }
   Status createDirectory(const std::string& path) override {
-    return target_->createDirectory(path);
+    return current()->createDirectory(path);
   }
   StatusOr<std::unique_ptr<ReadableFile>> openForReading(const std::string& path) override {
-    return target_->openForReading(path);
+    return current()->openForReading(path);
   }
   StatusOr<std::unique_ptr<WritableFile>> createFile(const std::string& path,
                                                      const NewFileOwnership& ownership) override {
-    return target_->createFile(path, ownership);
+    return current()->createFile(path, ownership);
   }
   Status renameItem(const std::string& source, const std::string& destination,
                     bool replace) override {
-    return target_->renameItem(source, destination, replace);
+    return current()->renameItem(source, destination, replace);
   }
-  Status removeFile(const std::string& path) override { return target_->removeFile(path); }
+  Status removeFile(const std::string& path) override { return current()->removeFile(path); }
   Status removeDirectory(const std::string& path) override {
-    return target_->removeDirectory(path);
+    return current()->removeDirectory(path);
   }
-  Status syncDirectory(const std::string& path) override { return target_->syncDirectory(path); }
+  Status syncDirectory(const std::string& path) override { return current()->syncDirectory(path); }
   StatusOr<std::unique_ptr<FileLock>> lockFile(const std::string& path) override {
-    return target_->lockFile(path);
+    return current()->lockFile(path);
   }
   std::vector<StatusOr<FileAttributes>> attributesOfItemsInDirectory(
       const std::string& folder, const std::vector<std::string>& names) override {
-    return target_->attributesOfItemsInDirectory(folder, names);
+    return current()->attributesOfItemsInDirectory(folder, names);
   }
   std::vector<ItemContents> contentsOfItemsInDirectory(const std::string& folder,
                                                        const std::vector<std::string>& names,
                                                        std::uint64_t limit) override {
-    return target_->contentsOfItemsInDirectory(folder, names, limit);
+    return current()->contentsOfItemsInDirectory(folder, names, limit);
   }
   StatusOr<std::unique_ptr<DirectoryWatch>> watchDirectory(const std::string& path) override {
-    return target_->watchDirectory(path);
+    return current()->watchDirectory(path);
   }
   std::string describePath(const std::string& path) const override {
-    return target_->describePath(path);
+    return current()->describePath(path);
   }
 
  protected:
+  // What each call goes to now.
+  virtual std::shared_ptr<FileSystem> current() const { return target_; }
   FileSystem& target() const { return *target_; }
   // Puts another file system behind a wrapper already in use (a test breaking a device that
   // a running screen holds).

@@ -4,47 +4,15 @@ namespace velmora {
 
 namespace {
 
-class ForwardingFileSystem final : public FileSystem {
+// Every call goes to the session of the moment, so a reconnect changes what the store
+// reaches without the store knowing.
+class ForwardingFileSystem final : public FileSystemWrapper {
  public:
-  explicit ForwardingFileSystem(const ReplaceableSession& session) : session_(session) {}
-
-  StatusOr<std::vector<std::string>> contentsOfDirectory(const std::string& path) override {
-    return now()->contentsOfDirectory(path);
-  }
-  StatusOr<FileAttributes> attributesOfItem(const std::string& path) override {
-    return now()->attributesOfItem(path);
-  }
-  Status createDirectory(const std::string& path) override { return now()->createDirectory(path); }
-  StatusOr<std::unique_ptr<ReadableFile>> openForReading(const std::string& path) override {
-    return now()->openForReading(path);
-  }
-  StatusOr<std::unique_ptr<WritableFile>> createFile(const std::string& path,
-                                                     const NewFileOwnership& ownership) override {
-    return now()->createFile(path, ownership);
-  }
-  Status renameItem(const std::string& source, const std::string& destination,
-                    bool replace) override {
-    return now()->renameItem(source, destination, replace);
-  }
-  Status removeFile(const std::string& path) override { return now()->removeFile(path); }
-  Status removeDirectory(const std::string& path) override { return now()->removeDirectory(path); }
-  Status syncDirectory(const std::string& path) override { return now()->syncDirectory(path); }
-  StatusOr<std::unique_ptr<FileLock>> lockFile(const std::string& path) override {
-    return now()->lockFile(path);
-  }
-  std::vector<StatusOr<FileAttributes>> attributesOfItemsInDirectory(
-      const std::string& folder, const std::vector<std::string>& names) override {
-    return now()->attributesOfItemsInDirectory(folder, names);
-  }
-  StatusOr<std::unique_ptr<DirectoryWatch>> watchDirectory(const std::string& path) override {
-    return now()->watchDirectory(path);
-  }
-  std::string describePath(const std::string& path) const override {
-    return now()->describePath(path);
-  }
+  explicit ForwardingFileSystem(const ReplaceableSession& session)
+      : FileSystemWrapper(nullptr), session_(session) {}
 
  private:
-  std::shared_ptr<FileSystem> now() const { return session_.current().fileSystem; }
+  std::shared_ptr<FileSystem> current() const override { return session_.current().fileSystem; }
 
   const ReplaceableSession& session_;
 };
