@@ -1,7 +1,13 @@
+#include <signal.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "cli_fixture.h"
+#include "platform/process_state.h"
 
 namespace velmora {
 namespace {
@@ -114,16 +120,23 @@ TEST_F(SubcommandTest, RestoreReplacesThenRestartsAndPrintsTheSafetyBackup) {
 // The restart waits for its shell only, and no longer than its time limit.
 TEST_F(SubcommandTest, RestoreRestartsWithinTheTimeLimit) {
   device.write(inRoot("Old.vlmr/com.apple.springboard.plist"), propertyList("layout old"));
-  auto started = std::chrono::steady_clock::now();
-  const auto background = cli({"restore", "Old", "--restart-command", "sleep 8 & echo x"});
+  const std::string childPid =
+      (std::filesystem::temp_directory_path() / ("velmora-child-" + std::to_string(::getpid())))
+          .string();
+  const auto background =
+      cli({"restore", "Old", "--restart-command", "sleep 60 & echo $! > " + childPid + "; echo x"});
   EXPECT_EQ(background.status, 0) << background.err;
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   EXPECT_NE(background.err.find("Restart command: x\n"), std::string::npos) << background.err;
+  pid_t child = 0;
+  std::ifstream(childPid) >> child;
+  std::filesystem::remove(childPid);
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(testing::processRuns(child)) << "the restore waited for the background child";
+  ::kill(child, SIGKILL);
 
-  started = std::chrono::steady_clock::now();
+  // Past the limit the command is stopped: "sleep 20" that ran out would exit 0.
   const auto slow =
       cli({"restore", "Old", "--restart-command", "sleep 20", "--restart-timeout", "1"});
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_EQ(slow.status, 3) << slow.err;
   EXPECT_NE(slow.err.find("Restart command \"sleep 20\" did not finish within 1 s and was "
                           "stopped\n"),

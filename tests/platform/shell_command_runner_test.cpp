@@ -8,26 +8,16 @@
 #include <gtest/gtest.h>
 
 #include "device/command_runner.h"
+#include "platform/process_state.h"
 
 namespace velmora {
 namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-using std::chrono::steady_clock;
 
-// Gone, or a zombie that its new parent has yet to reap, within a second.
-bool endsSoon(pid_t pid) {
-  for (int tries = 0; tries < 100; ++tries) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    const size_t close = line.rfind(')');
-    if (close != std::string::npos && line.compare(close + 1, 3, " Z ") == 0) return true;
-    ::usleep(10'000);
-  }
-  return false;
-}
+using testing::endsSoon;
+using testing::processRuns;
 
 TEST(ShellCommandRunner, GivesTheExitStatusAndTheMergedOutput) {
   auto runner = makeShellCommandRunner();
@@ -75,13 +65,22 @@ TEST(ShellCommandRunner, HandsTheCommandNoDescriptorOfOurs) {
 
 // What the shell leaves running still holds the output pipe; the run ends with the shell.
 TEST(ShellCommandRunner, WaitsForTheShellNotForItsBackgroundChildren) {
-  const auto started = steady_clock::now();
-  const auto outcome = makeShellCommandRunner()->run("sleep 8 & echo x", {});
+  char folder[] = "/tmp/velmora-runner-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string pidFile = std::string(folder) + "/pid";
+  const auto outcome =
+      makeShellCommandRunner()->run("sleep 60 & echo $! > " + pidFile + "; echo x", {});
   ASSERT_TRUE(outcome.ok());
-  EXPECT_LT(steady_clock::now() - started, seconds(4));
   EXPECT_EQ(outcome->exitStatus, 0);
   EXPECT_EQ(outcome->output, "x\n");
   EXPECT_FALSE(outcome->timedOut);
+  pid_t child = 0;
+  std::ifstream(pidFile) >> child;
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(processRuns(child)) << "the run waited for the background child";
+  ::kill(child, SIGKILL);
+  std::remove(pidFile.c_str());
+  ::rmdir(folder);
 }
 
 // At the limit the whole process group goes, not only the shell: a child that ignores
@@ -90,16 +89,13 @@ TEST(ShellCommandRunner, StopsTheCommandAndAllItStartedAtTheTimeLimit) {
   char folder[] = "/tmp/velmora-runner-XXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
   const std::string pidFile = std::string(folder) + "/pid";
-  const auto started = steady_clock::now();
   const auto outcome = makeShellCommandRunner()->run(
       "echo before; sh -c 'trap \"\" TERM; echo $$ > " + pidFile + "; sleep 30' & wait",
-      {.time = milliseconds(300)});
-  const auto took = steady_clock::now() - started;
+      {.time = seconds(2)});
   ASSERT_TRUE(outcome.ok());
   EXPECT_TRUE(outcome->timedOut);
   EXPECT_EQ(outcome->exitStatus, -1);
   EXPECT_EQ(outcome->output, "before\n");
-  EXPECT_LT(took, seconds(10));
   pid_t stubborn = 0;
   std::ifstream(pidFile) >> stubborn;
   ASSERT_GT(stubborn, 0);

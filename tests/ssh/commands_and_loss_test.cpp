@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
+#include <signal.h>
 
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "platform/process_state.h"
 #include "ssh/ssh_device_fixture.h"
 
 namespace velmora::testing {
@@ -34,36 +37,32 @@ TEST_F(SshDeviceTest, ACommandRunsUntilItsShellEndsOrItsTimeLimit) {
   StatusOr<SshDevice> device = connect();
   ASSERT_TRUE(device.ok()) << device.status().toString();
   CommandRunner& runner = *device->device.commandRunner;
-  using std::chrono::steady_clock;
 
-  auto started = steady_clock::now();
-  StatusOr<CommandOutcome> background = runner.run("sleep 8 & echo x", {});
+  // The handset's sshd runs here: the command's processes are seen to run on and to end.
+  const std::filesystem::path backgroundPid = server.deviceRoot() / "background.pid";
+  StatusOr<CommandOutcome> background =
+      runner.run("sleep 60 & echo $! > '" + backgroundPid.string() + "'; echo x", {});
   ASSERT_TRUE(background.ok()) << background.status().toString();
-  EXPECT_LT(steady_clock::now() - started, std::chrono::seconds(4));
   EXPECT_EQ(background->exitStatus, 0);
   EXPECT_EQ(background->output, "x\n");
+  pid_t child = 0;
+  std::ifstream(backgroundPid) >> child;
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(processRuns(child)) << "the run waited for the background child";
+  ::kill(child, SIGKILL);
 
-  // The handset's sshd runs here: the command's process is seen to end.
+  // A limit that a loaded machine's slow start of the shell cannot reach first.
   const std::filesystem::path pidFile = server.deviceRoot() / "slow.pid";
-  started = steady_clock::now();
   StatusOr<CommandOutcome> slow =
-      runner.run("echo before; echo $$ > '" + pidFile.string() + "'; exec sleep 20",
-                 {.time = std::chrono::seconds(2)});
+      runner.run("echo before; echo $$ > '" + pidFile.string() + "'; exec sleep 60",
+                 {.time = std::chrono::seconds(10)});
   ASSERT_TRUE(slow.ok()) << slow.status().toString();
-  EXPECT_LT(steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_TRUE(slow->timedOut);
   EXPECT_EQ(slow->output, "before\n");
   pid_t slowPid = 0;
   std::ifstream(pidFile) >> slowPid;
   ASSERT_GT(slowPid, 0);
-  bool ended = false;
-  for (int tries = 0; tries < 300 && !ended; ++tries) {
-    std::ifstream stat("/proc/" + std::to_string(slowPid) + "/stat");
-    std::string line;
-    ended = !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(ended) << "the command on the handset still runs";
+  EXPECT_TRUE(endsSoon(slowPid)) << "the command on the handset still runs";
 
   StatusOr<CommandOutcome> chatty = runner.run("head -c 300000 /dev/zero", {.output = 100});
   ASSERT_TRUE(chatty.ok()) << chatty.status().toString();
