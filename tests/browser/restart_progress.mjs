@@ -56,8 +56,11 @@ await runTest('restart_progress', async ({ shots, atEnd }) => {
   // Opened while the command still runs: answered, with the working state.
   const phone = await open(390, 844);
   await hud(phone).waitFor();
+  const sideways = await open(844, 390);
+  await hud(sideways).waitFor();
   await desktop.screenshot({ path: path.join(shots, 'working-1280x800.png') });
   await phone.screenshot({ path: path.join(shots, 'working-390x844.png') });
+  await sideways.screenshot({ path: path.join(shots, 'working-844x390.png') });
   // A command beside the screen is answered and does nothing while the restart runs.
   const before = await desktop.locator('#screen').getAttribute('data-version').then(Number);
   await desktop.locator('#undo').click();
@@ -71,6 +74,7 @@ await runTest('restart_progress', async ({ shots, atEnd }) => {
   assert.match(result, /^Restored Work; the current files are in BACKUP_.*; the home screen restarted$/);
   assert.equal(await hud(desktop).count(), 0);
   await hud(phone).waitFor({ state: 'detached' });
+  await hud(sideways).waitFor({ state: 'detached' });
   assert.ok(await element('Work').count() > 0, 'the rows take taps again');
   assert.match(velmora.log(), /Restart command: restarted/);
   assert.deepEqual([LAYOUT, STACK].map((file) => device.read(PREFERENCES, file)),
