@@ -71,12 +71,15 @@ class TwoKindsAtOnceTest : public SshDeviceTest {
     for (int round = 0; round < kRounds; ++round) {
       const std::string name = side + " " + std::to_string(round);
       run({"--restart-command", "true", "restore", round % 2 ? "A" : "B", "--force"});
-      if (run({"backup", "--name", name})) tally.kept.insert(name);
-      if (run({"rename", name, name + " renamed"})) {
-        tally.kept.erase(name);
-        tally.kept.insert(name + " renamed");
+      // A backup refused as busy was never made, so its rename and delete are not tried.
+      if (run({"backup", "--name", name})) {
+        tally.kept.insert(name);
+        if (run({"rename", name, name + " renamed"})) {
+          tally.kept.erase(name);
+          tally.kept.insert(name + " renamed");
+          if (run({"delete", name + " renamed"})) tally.kept.erase(name + " renamed");
+        }
       }
-      if (run({"delete", name + " renamed"})) tally.kept.erase(name + " renamed");
       run({"prune", "--keep", "2"});
     }
   }
