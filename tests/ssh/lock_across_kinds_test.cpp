@@ -1,14 +1,12 @@
 #include <gmock/gmock.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <utime.h>
 
 #include <chrono>
-#include <ctime>
 #include <fstream>
 #include <random>
 #include <thread>
 
+#include "device/lock_fixtures.h"
 #include "device/lock_record.h"
 #include "ssh/ssh_device_fixture.h"
 
@@ -18,14 +16,6 @@ namespace {
 using ::testing::HasSubstr;
 
 constexpr const char* kLock = "/.lock";
-
-// A process number that no process has: a child that has ended and been reaped.
-pid_t goneProcess() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  return child;
-}
 
 // The server's device root reached both ways at once: through this machine's file system and
 // over the test server, as a run on a mounted root and a run over SSH would.
@@ -92,11 +82,7 @@ TEST_F(LockAcrossKindsTest, ALockHeldThroughOneKindStopsTheOtherAndNamesItsHolde
 }
 
 TEST_F(LockAcrossKindsTest, AStaleLockIsTakenOverWithItsHolderNamedAndALiveOneIsNot) {
-  const std::int64_t now = std::time(nullptr);
-  const std::int64_t lapsed = kLockLease.count() + 120;
-  const auto record = [&](const std::string& host, std::int64_t process) {
-    return formatLockRecord({host, process, now - 5, "t"});
-  };
+  const LockRecords records;
   const struct {
     const char* name;
     std::string text;
@@ -104,13 +90,14 @@ TEST_F(LockAcrossKindsTest, AStaleLockIsTakenOverWithItsHolderNamedAndALiveOneIs
     // What the taker's log gives of the holder; empty when it must stay busy.
     std::string takenOver;
   } cases[] = {
-      {"holder here is gone", record(lockHostName(), goneProcess()), 0,
+      {"holder here is gone", records.of(lockHostName(), goneProcess()), 0,
        "host " + lockHostName() + ", process"},
-      {"holder elsewhere, renewed", record("far-host", 1), 0, ""},
-      {"holder elsewhere, lapsed", record("far-host", 1), lapsed, "not renewed for over"},
-      {"holder here alive, lapsed", record(lockHostName(), ::getpid()), lapsed,
+      {"holder elsewhere, renewed", records.of("far-host", 1), 0, ""},
+      {"holder elsewhere, lapsed", records.of("far-host", 1), records.lapsed,
        "not renewed for over"},
-      {"a lock of an older kind", "", lapsed, "a lock of an older kind"},
+      {"holder here alive, lapsed", records.of(lockHostName(), ::getpid()), records.lapsed,
+       "not renewed for over"},
+      {"a lock of an older kind", "", records.lapsed, "a lock of an older kind"},
       {"an empty lock made just now", "", 0, "a lock of an older kind"},
   };
   for (const auto& c : cases) {
@@ -118,9 +105,7 @@ TEST_F(LockAcrossKindsTest, AStaleLockIsTakenOverWithItsHolderNamedAndALiveOneIs
       SCOPED_TRACE(std::string(c.name) + " over " + kind);
       // A new file, as another run's lock always is: a lock is never written over in place.
       std::filesystem::remove(lockFile());
-      std::ofstream(lockFile()) << c.text;
-      const struct utimbuf times { now - c.age, now - c.age };
-      ASSERT_EQ(::utime(lockFile().c_str(), &times), 0);
+      records.leave(lockFile(), c.text, c.age);
       StatusOr<std::unique_ptr<FileLock>> held = fs->lockFile(kLock);
       if (c.takenOver.empty()) {
         EXPECT_TRUE(held.status().isBusy()) << held.status().toString();
@@ -142,31 +127,13 @@ TEST_F(LockAcrossKindsTest, AStaleLockIsTakenOverWithItsHolderNamedAndALiveOneIs
 // A taker killed between writing its record and linking it leaves the record beside the lock:
 // the next holder of either kind removes it once its holder is gone, never while it lives.
 TEST_F(LockAcrossKindsTest, RecordsLeftByKilledTakersAreRemovedByTheNextHolder) {
-  const std::int64_t now = std::time(nullptr);
-  const std::int64_t lapsed = kLockLease.count() + 120;
-  const auto record = [&](const std::string& host, std::int64_t process) {
-    return formatLockRecord({host, process, now - 5, "t"});
-  };
-  const struct {
-    const char* name;
-    std::string text;
-    std::int64_t age;
-    bool kept;
-  } leftovers[] = {
-      {".lock.gone", record(lockHostName(), goneProcess()), 0, false},
-      {".lock.alive", record(lockHostName(), ::getpid()), 0, true},
-      {".lock.far-renewed", record("far-host", 1), 0, true},
-      {".lock.far-lapsed", record("far-host", 1), lapsed, false},
-      {".lock.being-written", "", 0, true},
-  };
+  const LockRecords records;
+  const std::vector<LeftoverRecord> leftovers = recordsOfKilledTakers(records);
   for (auto [kind, fs] : kinds()) {
     SCOPED_TRACE(kind);
     std::vector<std::string> kept;
     for (const auto& leftover : leftovers) {
-      const auto path = server.deviceRoot() / leftover.name;
-      std::ofstream(path) << leftover.text;
-      const struct utimbuf times { now - leftover.age, now - leftover.age };
-      ASSERT_EQ(::utime(path.c_str(), &times), 0);
+      records.leave(server.deviceRoot() / leftover.name, leftover.text, leftover.age);
       if (leftover.kept) kept.push_back(leftover.name);
     }
     StatusOr<std::unique_ptr<FileLock>> held = fs->lockFile(kLock);
