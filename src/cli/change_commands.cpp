@@ -36,9 +36,8 @@ std::string listed(const std::vector<std::string>& items, std::string_view separ
 // A damaged copy put in place would leave the home screen with nothing it can read, so it
 // needs --force; apps not installed only deserve a warning, as the person may reinstall them.
 // Asked by the store under its lock, so what is checked is what is restored.
-Status vetRestore(const SubcommandContext& context, const std::string& name, const Entry& backup) {
-  const BackupPreview preview = previewBackup(context.files, backup.text(), context.store.handset(),
-                                              PreviewScope::kBackupOnly);
+Status vetRestore(const SubcommandContext& context, const std::string& name,
+                  const BackupPreview& preview) {
   if (const auto problems = malformedCopies(preview); !problems.empty() && !context.options.force) {
     return Status::Refused(Status::Code::kInvalidArgument, listed(problems, "; "));
   }
@@ -81,7 +80,9 @@ int runRestore(const SubcommandContext& context) {
   if (!entry) return 1;
   const RestoreOptions options{
       .force = context.options.force,
-      .vet = [&context, &name](const Entry& backup) { return vetRestore(context, name, backup); }};
+      .vet = [&context, &name](const Entry&, const BackupPreview& preview) {
+        return vetRestore(context, name, preview);
+      }};
   const RestoreBackupResult result = context.store.restoreBackup(entry->text(), options);
   if (result.status.isRefusal() && result.status.isNotFound()) {
     return context.refuse(name, SubcommandContext::reasonOf(result.status));

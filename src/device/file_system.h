@@ -53,6 +53,9 @@ class WritableFile {
   // Everything left to read of `source`, appended. An implementation may let the file
   // system share or copy the blocks itself; this one reads and appends.
   virtual Status appendContentsOf(ReadableFile& source);
+  // A hint that the bytes written so far will be synced soon: a device that can starts
+  // writing them out now, so that several files' writes overlap. Makes nothing durable.
+  virtual void startWriteBack() {}
   virtual Status sync() = 0;
   virtual Status close() = 0;
 };

@@ -1,11 +1,8 @@
 #include "layout/layout_reader.h"
 
 #include <array>
-#include <functional>
-#include <mutex>
 #include <optional>
 
-#include "layout/content_hash.h"
 #include "layout/property_list_scan.h"
 
 namespace velmora {
@@ -330,60 +327,10 @@ LayoutReading readLayout(std::string_view bytes) {
   return readLayout(parsePropertyList(bytes));
 }
 
-namespace {
-
-// The last large layout read, by its path and the hash of its bytes. A restore's preview and
-// its check under the lock read the same file one after the other, not always on one thread;
-// the second streams the file past a hash and, finding the same bytes, takes the reading of
-// the first, which depends on nothing else. That costs a fraction of reading and scanning it.
-struct RememberedLayout {
-  std::string path;
-  std::uint64_t size = 0;
-  std::uint64_t hash = 0;
-  LayoutReading reading;
-};
-
-// A small file is read faster than it is remembered.
-constexpr std::uint64_t kRememberedSize = 1 << 20;
-
-std::mutex rememberedGuard;
-RememberedLayout remembered;
-
-std::optional<LayoutReading> rememberedReading(const NSFileManager& files,
-                                               const std::string& path) {
-  RememberedLayout last;
-  {
-    const std::lock_guard lock(rememberedGuard);
-    if (remembered.path != path) return std::nullopt;
-    last = remembered;
-  }
-  const auto attributes = files.attributesOfItemAtPath(path);
-  if (!attributes.ok() || attributes->type != FileType::kRegular || attributes->size != last.size) {
-    return std::nullopt;
-  }
-  ContentHash hash;
-  if (!files.readContentsAtPath(path, [&](std::string_view piece) { hash.add(piece); }).ok() ||
-      hash.value() != last.hash) {
-    return std::nullopt;
-  }
-  return std::move(last.reading);
-}
-
-}  // namespace
-
 LayoutReading readLayoutAtPath(const NSFileManager& files, const std::string& path) {
-  if (auto reading = rememberedReading(files, path)) return std::move(*reading);
   auto read = propertyListBytesAtPath(files, path);
   if (auto* refused = std::get_if<PropertyListFile>(&read)) return readLayout(*refused);
-  const std::string& bytes = std::get<std::string>(read);
-  LayoutReading reading = readLayout(std::string_view(bytes));
-  if (bytes.size() >= kRememberedSize) {
-    ContentHash hash;
-    hash.add(bytes);
-    const std::lock_guard lock(rememberedGuard);
-    remembered = {path, bytes.size(), hash.value(), reading};
-  }
-  return reading;
+  return readLayout(std::string_view(std::get<std::string>(read)));
 }
 
 }  // namespace velmora

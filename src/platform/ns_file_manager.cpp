@@ -167,20 +167,45 @@ Status NSFileManager::copyTree(const std::string& source, const std::string& des
 
 Status NSFileManager::copyFileAtPath(const std::string& source, const std::string& destination,
                                      const NewFileOwnership& ownership) const {
-  auto from = normalizeHandsetPath(source);
-  if (!from.ok()) return from.status();
-  auto to = normalizeHandsetPath(destination);
-  if (!to.ok()) return to.status();
-  auto in = fileSystem_->openForReading(*from);
-  if (!in.ok()) return in.status();
-  auto out = fileSystem_->createFile(*to, ownership);
-  if (!out.ok()) return out.status();
-  Status status = (*out)->appendContentsOf(**in);
-  if (status.ok()) status = (*out)->sync();
-  Status closed = (*out)->close();
-  if (status.ok()) status = closed;
-  if (!status.ok()) fileSystem_->removeFile(*to).ignore();
-  return status;
+  return copyFilesAtPaths({{source, destination, ownership}});
+}
+
+Status NSFileManager::copyFilesAtPaths(const std::vector<FileCopy>& copies) const {
+  struct Made {
+    std::string path;
+    std::unique_ptr<WritableFile> file;
+  };
+  std::vector<Made> made;
+  const auto fail = [&](Status status) {
+    for (Made& copy : made) {
+      if (copy.file) copy.file->close().ignore();
+      fileSystem_->removeFile(copy.path).ignore();
+    }
+    return status;
+  };
+  for (const FileCopy& copy : copies) {
+    auto from = normalizeHandsetPath(copy.source);
+    if (!from.ok()) return fail(from.status());
+    auto to = normalizeHandsetPath(copy.destination);
+    if (!to.ok()) return fail(to.status());
+    auto in = fileSystem_->openForReading(*from);
+    if (!in.ok()) return fail(in.status());
+    auto out = fileSystem_->createFile(*to, copy.ownership);
+    if (!out.ok()) return fail(out.status());
+    Made& written = made.emplace_back(Made{*to, std::move(*out)});
+    if (Status appended = written.file->appendContentsOf(**in); !appended.ok()) {
+      return fail(appended);
+    }
+    written.file->startWriteBack();
+  }
+  for (Made& copy : made) {
+    Status status = copy.file->sync();
+    Status closed = copy.file->close();
+    copy.file.reset();
+    if (status.ok()) status = closed;
+    if (!status.ok()) return fail(status);
+  }
+  return Status::OK();
 }
 
 Status NSFileManager::moveItemAtPath(const std::string& source,
@@ -269,21 +294,6 @@ Status NSFileManager::createFileAtPath(const std::string& path, const std::strin
     if (status.ok()) status = closed;
     if (!status.ok()) fileSystem_->removeFile(at).ignore();
     return status;
-  });
-}
-
-Status NSFileManager::readContentsAtPath(const std::string& path,
-                                         const std::function<void(std::string_view)>& take) const {
-  return withChecked(path, [&](const std::string& at) -> Status {
-    auto in = fileSystem_->openForReading(at);
-    if (!in.ok()) return in.status();
-    std::vector<char> buffer(kCopyBufferSize);
-    for (;;) {
-      auto got = (*in)->read(buffer.data(), buffer.size());
-      if (!got.ok()) return got.status();
-      if (*got == 0) return Status::OK();
-      take(std::string_view(buffer.data(), *got));
-    }
   });
 }
 

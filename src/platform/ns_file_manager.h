@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +8,13 @@
 #include "device/status.h"
 
 namespace velmora {
+
+// One file for copyFilesAtPaths to copy, and what the new file is made with.
+struct FileCopy {
+  std::string source;
+  std::string destination;
+  NewFileOwnership ownership;
+};
 
 // The file manager: the platform's file vocabulary over one FileSystem. Takes handset paths
 // ("/var/mobile/Library/Velmora/x.vlmr"), refuses any that is relative, holds a NUL or has a
@@ -42,6 +48,9 @@ class NSFileManager final {
   // A file only, made with the given permissions and owner.
   Status copyFileAtPath(const std::string& source, const std::string& destination,
                         const NewFileOwnership& ownership) const;
+  // Files only, as copyFileAtPath makes each: all are written before the first is synced, so
+  // the device writes them out together. On failure none of the copies is left behind.
+  Status copyFilesAtPaths(const std::vector<FileCopy>& copies) const;
   // Never replaces.
   Status moveItemAtPath(const std::string& source, const std::string& destination) const;
   // Renames `replacement` over `path` in one step: a reader sees the old file or the new one.
@@ -54,9 +63,6 @@ class NSFileManager final {
   // The same, refused with InvalidArgument when the file read (what a link leads to) holds
   // more than `largest` bytes; a larger file is not read at all.
   StatusOr<std::string> contentsAtPath(const std::string& path, std::uint64_t largest) const;
-  // The file's bytes handed to `take` a piece at a time, never all in memory at once.
-  Status readContentsAtPath(const std::string& path,
-                            const std::function<void(std::string_view)>& take) const;
   // A new file with the bytes, synced; never overwrites.
   Status createFileAtPath(const std::string& path, const std::string& contents,
                           const NewFileOwnership& ownership = {}) const;

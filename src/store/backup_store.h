@@ -22,6 +22,7 @@
 namespace velmora {
 
 class Entry;
+struct BackupPreview;
 struct RestoreJournal;
 
 // What a store is built from. The file system, clock and command runner must outlive it.
@@ -90,8 +91,9 @@ struct RestoreOptions {
   // reset, all the same.
   bool force = false;
   // The caller's own check of the backup, asked under the lock once it is known to exist and
-  // before anything is changed; a failure refuses the restore as one that forcing would allow.
-  std::function<Status(const Entry& backup)> vet{};
+  // before anything is changed, with what the backup's copies hold (read once for this check
+  // and the store's own); a failure refuses the restore as one that forcing would allow.
+  std::function<Status(const Entry& backup, const BackupPreview& preview)> vet{};
 };
 
 struct RestoreBackupResult {
@@ -308,11 +310,18 @@ class BackupStore final {
   Status mergeIntoBackup(const std::string& folderPath, BackupKind kind,
                          std::vector<CopyOutcome>& copies);
   RestoreBackupResult restoreBackupLocked(const std::string& entry, const RestoreOptions& options);
-  // Why the home screen should not be given the backup's copies, when it should not.
-  Status checkRestorable(const std::string& folder, const std::vector<const LiveFile*>& held) const;
+  // Why the home screen should not be given the backup's copies, when it should not; from the
+  // preview's reading of the layout when there is one.
+  Status checkRestorable(const std::string& folder, const std::vector<const LiveFile*>& held,
+                         const BackupPreview* read) const;
   void recordLastRestore(const std::string& entry, const std::string& safetyFolder);
   StatusOr<LastRestore> lastRestore() const;
-  StatusOr<std::string> saveIntoSafetyFolder(const std::vector<const LiveFile*>& files);
+  // A live file to save, with the permissions its copy gets.
+  struct SafetyCopy {
+    const LiveFile* file;
+    std::uint32_t permissions;
+  };
+  StatusOr<std::string> saveIntoSafetyFolder(const std::vector<SafetyCopy>& files);
   Status rollBack(const RestoreJournal& journal);
   // Takes a folder out of the listing in one step, then removes it. Fails with nothing
   // changed, or says it may have happened when the folder left the listing but that could

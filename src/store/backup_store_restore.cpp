@@ -1,8 +1,11 @@
+#include <optional>
+
 #include "layout/layout_duplicates.h"
 #include "layout/layout_reader.h"
 #include "platform/ns_log.h"
 #include "platform/ns_string.h"
 #include "store/backup_entry.h"
+#include "store/backup_preview.h"
 #include "store/backup_store.h"
 #include "store/change_outcome.h"
 #include "store/date_stamp.h"
@@ -47,8 +50,11 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry,
     result.status = there;
     return result;
   }
+  // The caller's check and the store's own share one reading of the backup's copies.
+  std::optional<BackupPreview> preview;
   if (options.vet) {
-    if (Status vetted = options.vet(*backup); !vetted.ok()) {
+    preview = previewBackup(files_, backup->text(), handset_, PreviewScope::kBackupOnly);
+    if (Status vetted = options.vet(*backup, *preview); !vetted.ok()) {
       result.status = vetted.asRefusal();
       result.refusedUnlessForced = true;
       return result;
@@ -76,7 +82,8 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry,
     return result;
   }
   if (!options.force) {
-    if (Status restorable = checkRestorable(folder, held); !restorable.ok()) {
+    const BackupPreview* read = preview ? &*preview : nullptr;
+    if (Status restorable = checkRestorable(folder, held, read); !restorable.ok()) {
       result.status = restorable.asRefusal();
       result.refusedUnlessForced = true;
       return result;
@@ -102,9 +109,9 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry,
     }
   }
 
-  std::vector<const LiveFile*> toSave;
+  std::vector<SafetyCopy> toSave;
   for (const RestoreJournal::Entry& planned : journal.entries) {
-    if (planned.saved) toSave.push_back(planned.file);
+    if (planned.saved) toSave.push_back({planned.file, planned.ownership.permissions});
   }
   if (!toSave.empty()) {
     auto safety = saveIntoSafetyFolder(toSave);
@@ -124,13 +131,13 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry,
     result.status = status;
     return result;
   };
+  std::vector<FileCopy> copies;
   for (const RestoreJournal::Entry& planned : journal.entries) {
     const std::string temporary = restoringPath(*planned.file);
     if (Status cleared = clearAway(temporary); !cleared.ok()) return abandon(cleared);
-    Status written =
-        files_.copyFileAtPath(copyPath(folder, *planned.file), temporary, planned.ownership);
-    if (!written.ok()) return abandon(written);
+    copies.push_back({copyPath(folder, *planned.file), temporary, planned.ownership});
   }
+  if (Status written = files_.copyFilesAtPaths(copies); !written.ok()) return abandon(written);
   // The copies' names must be on disk before the record that relies on them, and before the
   // first of them replaces a live file.
   if (Status synced = files_.syncDirectoryAtPath(kPreferences); !synced.ok()) {
@@ -179,7 +186,8 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry,
 }
 
 Status BackupStore::checkRestorable(const std::string& folder,
-                                    const std::vector<const LiveFile*>& held) const {
+                                    const std::vector<const LiveFile*>& held,
+                                    const BackupPreview* read) const {
   const std::string what = "restore from " + shown(folder);
   const auto made = generationOfCopies(held);
   if (!made) return Status::OK();
@@ -190,14 +198,18 @@ Status BackupStore::checkRestorable(const std::string& folder,
                   std::string(backup.layoutFile->fileName) + "; this one keeps it in " +
                   std::string(handset_.layoutFile->fileName));
   }
-  const LayoutReading layout = readLayoutAtPath(files_, copyPath(folder, *backup.layoutFile));
+  std::optional<LayoutReading> own;
+  const LayoutReading& layout =
+      read && read->layoutFile == backup.layoutFile
+          ? read->layout
+          : own.emplace(readLayoutAtPath(files_, copyPath(folder, *backup.layoutFile)));
   if (const auto reset = layoutResetReason(layout.layout); reset) {
     return Status::InvalidArgument(what, *reset);
   }
   return Status::OK();
 }
 
-StatusOr<std::string> BackupStore::saveIntoSafetyFolder(const std::vector<const LiveFile*>& files) {
+StatusOr<std::string> BackupStore::saveIntoSafetyFolder(const std::vector<SafetyCopy>& files) {
   const std::string stamp = makeDateStamp(clock_);
   const std::string partial = newWorkPath();
   if (Status made = files_.createDirectoryAtPath(partial); !made.ok()) return made;
@@ -205,10 +217,13 @@ StatusOr<std::string> BackupStore::saveIntoSafetyFolder(const std::vector<const 
     files_.removeItemAtPath(partial).ignore();
     return status;
   };
-  for (const LiveFile* file : files) {
-    Status saved = files_.copyItemAtPath(std::string(file->livePath), copyPath(partial, *file));
-    if (!saved.ok()) return fail(saved);
+  std::vector<FileCopy> copies;
+  for (const SafetyCopy& saved : files) {
+    copies.push_back({std::string(saved.file->livePath),
+                      copyPath(partial, *saved.file),
+                      {saved.permissions, {}, {}}});
   }
+  if (Status saved = files_.copyFilesAtPaths(copies); !saved.ok()) return fail(saved);
   if (Status synced = files_.syncDirectoryAtPath(partial); !synced.ok()) return fail(synced);
   // Always a new folder, so an earlier safety copy is never in the way of this one.
   for (int attempt = 1; attempt <= kMaxSafetyAttempts; ++attempt) {

@@ -181,26 +181,5 @@ TEST(PropertyListScanTest, LayoutFromItsPartsIsTheLayoutFromTheWholeTree) {
   EXPECT_TRUE(scan.holds(1) && scan.holds(2));
 }
 
-// A large layout read twice is scanned once; a change to it, even one that keeps its size,
-// is read afresh.
-TEST(PropertyListScanTest, ALayoutReadAgainIsTheSameOnlyWhileItsBytesAre) {
-  testing::TemporaryDeviceRoot device;
-  const NSFileManager files(*device.fileSystem());
-  const auto layoutOf = [](const std::string& app) {
-    return testing::layoutXml("<key>iconLists</key><array>" + testing::stringArray({app}) +
-                              "</array>") +
-           std::string(2 << 20, ' ');
-  };
-  device.write("/layout.plist", layoutOf("com.aaa"));
-  const LayoutReading first = readLayoutAtPath(files, "/layout.plist");
-  ASSERT_TRUE(first.recognised());
-  EXPECT_EQ(readLayoutAtPath(files, "/layout.plist").layout, first.layout);
-  device.write("/layout.plist", layoutOf("com.bbb"));
-  EXPECT_EQ(readLayoutAtPath(files, "/layout.plist").layout.pages,
-            std::vector<LayoutPage>{{"com.bbb"}});
-  device.write("/other.plist", layoutOf("com.aaa"));
-  EXPECT_EQ(readLayoutAtPath(files, "/other.plist").layout, first.layout);
-}
-
 }  // namespace
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "store/backup_entry.h"
+#include "store/backup_preview.h"
 #include "store/store_fixture.h"
 
 namespace velmora {
@@ -150,7 +151,7 @@ TEST_F(ChecksUnderTheLockTest, TheCallersVetOfARestoreRunsUnderTheLockAndRefuses
   std::string vetted;
   const auto quiet = storeOver(*fileSystem, true);
   const RestoreBackupResult refused = quiet->restoreBackup(
-      "Work.vlmr", {.vet = [&](const Entry& backup) {
+      "Work.vlmr", {.vet = [&](const Entry& backup, const BackupPreview&) {
         lockedWhileVetted = device.exists(lockPath());
         vetted = backup.text();
         return Status::Refused(Status::Code::kInvalidArgument, "its copy is damaged");

@@ -2,8 +2,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 
+#include "property_list_fixtures.h"
+#include "store/backup_preview.h"
 #include "store/store_fixture.h"
 
 namespace velmora {
@@ -172,6 +176,67 @@ TEST_F(RestoreBackupTest, TwoFaultsAtOnceNeverLoseTheOldLayout) {
   EXPECT_FALSE(result.status.ok());
   EXPECT_EQ(device.read(kLayout), "layout v1");
   EXPECT_EQ(device.read(kStack), "stack v1");
+}
+
+// Counts, for each path, the calls that look it up and the opened files whose bytes are read.
+class CountingFileSystem final : public FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+
+  StatusOr<FileAttributes> attributesOfItem(const std::string& path) override {
+    ++lookups[path];
+    return FileSystemWrapper::attributesOfItem(path);
+  }
+  StatusOr<std::unique_ptr<ReadableFile>> openForReading(const std::string& path) override {
+    ++lookups[path];
+    auto file = FileSystemWrapper::openForReading(path);
+    if (!file.ok()) return file;
+    return std::unique_ptr<ReadableFile>(std::make_unique<Counted>(std::move(*file), reads[path]));
+  }
+
+  std::map<std::string, int> lookups;
+  std::map<std::string, int> reads;
+
+ private:
+  class Counted final : public ReadableFile {
+   public:
+    Counted(std::unique_ptr<ReadableFile> file, int& reads)
+        : file_(std::move(file)), reads_(reads) {}
+    StatusOr<std::size_t> read(char* buffer, std::size_t size) override {
+      if (!read_) ++reads_;
+      read_ = true;
+      return file_->read(buffer, size);
+    }
+    const FileAttributes& attributes() const override { return file_->attributes(); }
+
+   private:
+    std::unique_ptr<ReadableFile> file_;
+    int& reads_;
+    bool read_ = false;
+  };
+};
+
+// The caller's check and the store's own share one reading of the backup's layout, and each
+// live file is looked up once to be planned and once to be saved.
+TEST_F(RestoreBackupTest, ARestoreReadsEachFileOnceForItsChecks) {
+  device.write(inRoot("Old.vlmr/") + kLayoutName,
+               testing::layoutXml("<key>iconLists</key><array>" +
+                                  testing::stringArray({"com.aaa"}) + "</array>"));
+  const auto counting = std::make_shared<CountingFileSystem>(device.fileSystem());
+  makeStore(counting);
+  std::optional<LayoutState> vetted;
+  const RestoreBackupResult result =
+      store->restoreBackup("Old.vlmr", {.vet = [&](const Entry&, const BackupPreview& preview) {
+                             vetted = preview.layout.state;
+                             return Status::OK();
+                           }});
+  ASSERT_TRUE(result.status.ok()) << result.status.toString();
+  EXPECT_EQ(vetted, LayoutState::kRecognised);
+  // Once for the checks, once for the copy put in place.
+  EXPECT_EQ(counting->reads[inRoot("Old.vlmr/") + kLayoutName], 2);
+  EXPECT_EQ(counting->reads[inRoot("Old.vlmr/") + kStackName], 2);
+  EXPECT_EQ(counting->lookups[kLayout], 2);
+  EXPECT_EQ(counting->lookups[kStack], 2);
 }
 
 }  // namespace

@@ -119,6 +119,7 @@ class DeviceWritableFile final : public WritableFile {
       return errorStatus(errno, what_);
     }
   }
+  void startWriteBack() override { ::sync_file_range(fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE); }
   Status sync() override { return toStatus(errnoOf(::fsync(fd_.get())), what_); }
   Status close() override { return toStatus(fd_.close(), what_); }
 
