@@ -316,12 +316,9 @@ class BackupStore final {
                          const BackupPreview* read) const;
   void recordLastRestore(const std::string& entry, const std::string& safetyFolder);
   StatusOr<LastRestore> lastRestore() const;
-  // A live file to save, with the permissions its copy gets.
-  struct SafetyCopy {
-    const LiveFile* file;
-    std::uint32_t permissions;
-  };
-  StatusOr<std::string> saveIntoSafetyFolder(const std::vector<SafetyCopy>& files);
+  // Syncs the hidden folder of a restore's safety copies and renames it to a new safety
+  // backup's name; on failure nothing of it is left.
+  StatusOr<std::string> placeSafetyFolder(const std::string& partial);
   Status rollBack(const RestoreJournal& journal);
   // Takes a folder out of the listing in one step, then removes it. Fails with nothing
   // changed, or says it may have happened when the folder left the listing but that could

@@ -1,4 +1,5 @@
 #include <optional>
+#include <utility>
 
 #include "layout/layout_duplicates.h"
 #include "layout/layout_reader.h"
@@ -109,35 +110,45 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry,
     }
   }
 
-  std::vector<SafetyCopy> toSave;
-  for (const RestoreJournal::Entry& planned : journal.entries) {
-    if (planned.saved) toSave.push_back({planned.file, planned.ownership.permissions});
-  }
-  if (!toSave.empty()) {
-    auto safety = saveIntoSafetyFolder(toSave);
-    if (!safety.ok()) {
-      result.status = safety.status();
-      return result;
-    }
-    journal.safetyFolderPath = *safety;
-    NSLog("Backup Path = " + journal.safetyFolderPath);
-  }
-
+  // The safety copies and the copies to put in place are all written before the first is
+  // synced, so the device writes them out together; each is durable before its name is used.
+  bool saving = false;
+  for (const RestoreJournal::Entry& planned : journal.entries) saving = saving || planned.saved;
+  std::string partial = saving ? newWorkPath() : std::string();
   const auto abandon = [&](Status status) {
     for (const RestoreJournal::Entry& planned : journal.entries) {
       files_.removeItemAtPath(restoringPath(*planned.file)).ignore();
     }
+    if (!partial.empty()) files_.removeItemAtPath(partial).ignore();
     if (!journal.safetyFolderPath.empty()) discardFolder(journal.safetyFolderPath).ignore();
     result.status = status;
     return result;
   };
   std::vector<FileCopy> copies;
+  if (saving) {
+    if (Status made = files_.createDirectoryAtPath(partial); !made.ok()) {
+      result.status = made;
+      return result;
+    }
+    for (const RestoreJournal::Entry& planned : journal.entries) {
+      if (!planned.saved) continue;
+      copies.push_back({std::string(planned.file->livePath),
+                        copyPath(partial, *planned.file),
+                        {planned.ownership.permissions, {}, {}}});
+    }
+  }
   for (const RestoreJournal::Entry& planned : journal.entries) {
     const std::string temporary = restoringPath(*planned.file);
     if (Status cleared = clearAway(temporary); !cleared.ok()) return abandon(cleared);
     copies.push_back({copyPath(folder, *planned.file), temporary, planned.ownership});
   }
   if (Status written = files_.copyFilesAtPaths(copies); !written.ok()) return abandon(written);
+  if (saving) {
+    auto safety = placeSafetyFolder(std::exchange(partial, std::string()));
+    if (!safety.ok()) return abandon(safety.status());
+    journal.safetyFolderPath = *safety;
+    NSLog("Backup Path = " + journal.safetyFolderPath);
+  }
   // The copies' names must be on disk before the record that relies on them, and before the
   // first of them replaces a live file.
   if (Status synced = files_.syncDirectoryAtPath(kPreferences); !synced.ok()) {
@@ -209,21 +220,12 @@ Status BackupStore::checkRestorable(const std::string& folder,
   return Status::OK();
 }
 
-StatusOr<std::string> BackupStore::saveIntoSafetyFolder(const std::vector<SafetyCopy>& files) {
+StatusOr<std::string> BackupStore::placeSafetyFolder(const std::string& partial) {
   const std::string stamp = makeDateStamp(clock_);
-  const std::string partial = newWorkPath();
-  if (Status made = files_.createDirectoryAtPath(partial); !made.ok()) return made;
   const auto fail = [&](Status status) {
     files_.removeItemAtPath(partial).ignore();
     return status;
   };
-  std::vector<FileCopy> copies;
-  for (const SafetyCopy& saved : files) {
-    copies.push_back({std::string(saved.file->livePath),
-                      copyPath(partial, *saved.file),
-                      {saved.permissions, {}, {}}});
-  }
-  if (Status saved = files_.copyFilesAtPaths(copies); !saved.ok()) return fail(saved);
   if (Status synced = files_.syncDirectoryAtPath(partial); !synced.ok()) return fail(synced);
   // Always a new folder, so an earlier safety copy is never in the way of this one.
   for (int attempt = 1; attempt <= kMaxSafetyAttempts; ++attempt) {
