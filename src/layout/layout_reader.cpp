@@ -328,9 +328,16 @@ LayoutReading readLayout(std::string_view bytes) {
 }
 
 LayoutReading readLayoutAtPath(const NSFileManager& files, const std::string& path) {
-  auto read = propertyListBytesAtPath(files, path);
-  if (auto* refused = std::get_if<PropertyListFile>(&read)) return readLayout(*refused);
-  return readLayout(std::string_view(std::get<std::string>(read)));
+  std::string buffer;
+  return readLayoutAtPath(files, path, buffer);
+}
+
+LayoutReading readLayoutAtPath(const NSFileManager& files, const std::string& path,
+                               std::string& buffer) {
+  if (const auto refused = propertyListBytesAtPath(files, path, buffer)) {
+    return readLayout(*refused);
+  }
+  return readLayout(std::string_view(buffer));
 }
 
 }  // namespace velmora

@@ -33,5 +33,8 @@ struct LayoutReading {
 LayoutReading readLayout(const PropertyListFile& file);
 LayoutReading readLayout(std::string_view bytes);
 LayoutReading readLayoutAtPath(const NSFileManager& files, const std::string& path);
+// The same, read into `buffer`, for files read one after another.
+LayoutReading readLayoutAtPath(const NSFileManager& files, const std::string& path,
+                               std::string& buffer);
 
 }  // namespace velmora

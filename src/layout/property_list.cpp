@@ -23,27 +23,25 @@ std::optional<PropertyListFile> refusalFor(const StatusOr<FileAttributes>& attri
 
 }  // namespace
 
-std::variant<PropertyListFile, std::string> propertyListBytesAtPath(const NSFileManager& files,
-                                                                    const std::string& path) {
-  if (auto refused = refusalFor(files.attributesOfItemAtPath(path), path)) {
-    return std::move(*refused);
-  }
+std::optional<PropertyListFile> propertyListBytesAtPath(const NSFileManager& files,
+                                                        const std::string& path,
+                                                        std::string& bytes) {
+  if (auto refused = refusalFor(files.attributesOfItemAtPath(path), path)) return refused;
   // The size of what is read counts, not of a link that leads to it; the path itself was
   // taken above, so a refused argument here is the size.
-  auto contents = files.contentsAtPath(path, kLargestPropertyList);
-  if (!contents.ok()) {
-    const bool tooLarge = contents.status().isInvalidArgument();
+  if (Status read = files.contentsAtPath(path, kLargestPropertyList, bytes); !read.ok()) {
+    const bool tooLarge = read.isInvalidArgument();
     return PropertyListFile{
-        tooLarge ? PropertyListState::kMalformed : PropertyListState::kUnreadable,
-        contents.status().message(), nullptr};
+        tooLarge ? PropertyListState::kMalformed : PropertyListState::kUnreadable, read.message(),
+        nullptr};
   }
-  return std::move(*contents);
+  return std::nullopt;
 }
 
 PropertyListFile readPropertyListAtPath(const NSFileManager& files, const std::string& path) {
-  auto read = propertyListBytesAtPath(files, path);
-  if (auto* refused = std::get_if<PropertyListFile>(&read)) return std::move(*refused);
-  return parsePropertyList(std::get<std::string>(read));
+  std::string bytes;
+  if (auto refused = propertyListBytesAtPath(files, path, bytes)) return std::move(*refused);
+  return parsePropertyList(bytes);
 }
 
 PropertyListFile propertyListOfItem(const ItemContents& item, const std::string& path) {
@@ -81,11 +79,16 @@ std::string PropertyListCheck::verdict() const {
 }
 
 PropertyListCheck checkPropertyListAtPath(const NSFileManager& files, const std::string& path) {
-  const auto read = propertyListBytesAtPath(files, path);
-  if (const auto* refused = std::get_if<PropertyListFile>(&read)) {
+  std::string buffer;
+  return checkPropertyListAtPath(files, path, buffer);
+}
+
+PropertyListCheck checkPropertyListAtPath(const NSFileManager& files, const std::string& path,
+                                          std::string& buffer) {
+  if (const auto refused = propertyListBytesAtPath(files, path, buffer)) {
     return {refused->state, refused->reason, 0};
   }
-  const std::string& bytes = std::get<std::string>(read);
+  const std::string& bytes = buffer;
   // A plain list is counted without building its tree; anything else is the parser's to judge.
   if (const PropertyListScan scan = scanPropertyList(bytes); scan.readable) {
     return {PropertyListState::kParsed, {}, scan.topLevelEntries};

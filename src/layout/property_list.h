@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "platform/ns_file_manager.h"
 #include "platform/property_list_parser.h"
@@ -17,9 +17,11 @@ namespace velmora {
 // owns its file manager.
 
 PropertyListFile readPropertyListAtPath(const NSFileManager& files, const std::string& path);
-// The file's bytes, read once, or why it gives none: absent, unreadable, a folder or too large.
-std::variant<PropertyListFile, std::string> propertyListBytesAtPath(const NSFileManager& files,
-                                                                    const std::string& path);
+// The file's bytes read once into `bytes` (whose memory is used again), or why it gives none:
+// absent, unreadable, a folder or too large.
+std::optional<PropertyListFile> propertyListBytesAtPath(const NSFileManager& files,
+                                                        const std::string& path,
+                                                        std::string& bytes);
 // The same for a file already read through contentsOfItemsInDirectory (read with
 // kLargestPropertyList as its limit); `path` names it in messages.
 PropertyListFile propertyListOfItem(const ItemContents& item, const std::string& path);
@@ -36,6 +38,9 @@ struct PropertyListCheck {
   std::string verdict() const;
 };
 PropertyListCheck checkPropertyListAtPath(const NSFileManager& files, const std::string& path);
+// The same, read into `buffer`, for files checked one after another.
+PropertyListCheck checkPropertyListAtPath(const NSFileManager& files, const std::string& path,
+                                          std::string& buffer);
 
 // The text that says why a file gave no property list: "not a property list: WHY" for a
 // malformed one, "cannot be read: WHY" or "absent" otherwise.

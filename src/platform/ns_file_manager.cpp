@@ -252,7 +252,14 @@ StatusOr<std::string> NSFileManager::contentsAtPath(const std::string& path) con
 
 StatusOr<std::string> NSFileManager::contentsAtPath(const std::string& path,
                                                     std::uint64_t largest) const {
-  return withChecked(path, [&](const std::string& at) -> StatusOr<std::string> {
+  std::string contents;
+  if (Status read = contentsAtPath(path, largest, contents); !read.ok()) return read;
+  return contents;
+}
+
+Status NSFileManager::contentsAtPath(const std::string& path, std::uint64_t largest,
+                                     std::string& contents) const {
+  return withChecked(path, [&](const std::string& at) -> Status {
     auto in = fileSystem_->openForReading(at);
     if (!in.ok()) return in.status();
     const auto tooLarge = [&](std::uint64_t size) {
@@ -263,9 +270,11 @@ StatusOr<std::string> NSFileManager::contentsAtPath(const std::string& path,
     if (size > largest) return tooLarge(size);
     // Read straight into the one copy kept, a byte longer than the file so that its end is
     // seen without growing it: a large property list is in memory once.
-    std::string contents;
-    contents.reserve(size + 1);
-    preferLargePages(contents.data(), size + 1);
+    if (contents.capacity() < size + 1) {
+      contents.clear();
+      contents.reserve(size + 1);
+      preferLargePages(contents.data(), size + 1);
+    }
     contents.resize(size + 1);
     std::uint64_t filled = 0;
     for (;;) {
@@ -275,7 +284,7 @@ StatusOr<std::string> NSFileManager::contentsAtPath(const std::string& path,
       if (!got.ok()) return got.status();
       if (*got == 0) {
         contents.resize(filled);
-        return contents;
+        return Status::OK();
       }
       filled += *got;
       if (filled > largest) return tooLarge(filled);

@@ -63,6 +63,10 @@ class NSFileManager final {
   // The same, refused with InvalidArgument when the file read (what a link leads to) holds
   // more than `largest` bytes; a larger file is not read at all.
   StatusOr<std::string> contentsAtPath(const std::string& path, std::uint64_t largest) const;
+  // The same into `contents`, whose memory is used again: files read one after another into
+  // one string cost the pages of the largest only once.
+  Status contentsAtPath(const std::string& path, std::uint64_t largest,
+                        std::string& contents) const;
   // A new file with the bytes, synced; never overwrites.
   Status createFileAtPath(const std::string& path, const std::string& contents,
                           const NewFileOwnership& ownership = {}) const;

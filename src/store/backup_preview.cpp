@@ -19,22 +19,25 @@ BackupPreview previewBackup(const NSFileManager& files, std::string_view entry,
                             const HandsetGeneration& handset, PreviewScope scope) {
   BackupPreview preview;
   preview.entry = std::string(entry);
+  // One buffer for the files read one after another: a second large file takes the memory of
+  // the first rather than fresh pages.
+  std::string buffer;
   if (isSingleEntry(entry)) {
     const std::string folder = entryPath(entry);
-    preview.layout = readLayoutAtPath(files, copyPath(folder, kIconStateFile));
+    preview.layout = readLayoutAtPath(files, copyPath(folder, kIconStateFile), buffer);
     if (preview.layout.state == LayoutState::kAbsent) {
-      preview.layout = readLayoutAtPath(files, copyPath(folder, kLayoutFile));
+      preview.layout = readLayoutAtPath(files, copyPath(folder, kLayoutFile), buffer);
     } else {
       preview.layoutFile = &kIconStateFile;
       for (const LiveFile* file : currentHandset().homeScreenFiles) {
         if (file == &kIconStateFile) continue;
-        auto check = checkPropertyListAtPath(files, copyPath(folder, *file));
+        auto check = checkPropertyListAtPath(files, copyPath(folder, *file), buffer);
         if (check.state != PropertyListState::kAbsent) {
           preview.otherCopies.emplace_back(file, std::move(check));
         }
       }
     }
-    preview.stackEntries = checkPropertyListAtPath(files, copyPath(folder, kStackFile));
+    preview.stackEntries = checkPropertyListAtPath(files, copyPath(folder, kStackFile), buffer);
     if (preview.layout.recognised()) preview.reset = layoutResetReason(preview.layout.layout);
   } else {
     // Only a folder directly in the backup root is a backup.
@@ -45,7 +48,7 @@ BackupPreview previewBackup(const NSFileManager& files, std::string_view entry,
   preview.installed = scanInstalledApps(files);
   preview.notInstalled = appsNotInstalled(preview.layout.layout, preview.installed);
   if (scope == PreviewScope::kBackupOnly) return preview;
-  preview.liveLayout = readLayoutAtPath(files, std::string(handset.layoutFile->livePath));
+  preview.liveLayout = readLayoutAtPath(files, std::string(handset.layoutFile->livePath), buffer);
   if (preview.layout.recognised() && preview.liveLayout.recognised()) {
     preview.comparison = compareLayouts(preview.layout.layout, preview.liveLayout.layout);
   }

@@ -151,6 +151,19 @@ TEST_F(FileManagerTest, CreateFileNeverOverwritesAndReadsBack) {
   EXPECT_TRUE(files.contentsAtPath("/missing").status().isNotFound());
 }
 
+// A buffer used again holds exactly the last file read, whether it was longer or shorter.
+TEST_F(FileManagerTest, ContentsReadIntoABufferUsedAgainAreTheLastFilesAlone) {
+  device.write("/long", std::string(300 * 1024, 'x'));
+  device.write("/short", "short");
+  device.write("/empty", "");
+  std::string buffer;
+  for (const char* path : {"/long", "/short", "/empty", "/long"}) {
+    ASSERT_TRUE(files.contentsAtPath(path, 1 << 20, buffer).ok()) << path;
+    EXPECT_EQ(buffer, device.read(path)) << path;
+  }
+  EXPECT_TRUE(files.contentsAtPath("/long", 1024, buffer).isInvalidArgument());
+}
+
 TEST_F(FileManagerTest, AttributesGiveTypeSizeAndTime) {
   device.write("/f", "12345");
   const auto attributes = files.attributesOfItemAtPath("/f");
