@@ -49,7 +49,7 @@ class ScreenChannel final : public EventSource {
 
   // Called once with the publication asked for, or with none when the channel closes. It
   // runs on the main loop's thread (or on the caller's, when the answer is there at once),
-  // so it must only hand the snapshot on.
+  // so it must not wait: it hands the snapshot on, or writes it where that never blocks.
   using Answer = std::function<void(std::optional<ScreenSnapshot>)>;
   using WatchId = uint64_t;
 

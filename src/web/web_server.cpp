@@ -1,5 +1,6 @@
 #include "web/web_server.h"
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -9,10 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include <boost/asio/buffer.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
@@ -98,6 +102,44 @@ std::string bindableHost(const std::string& host) {
   return host;
 }
 
+// An answer of the screen's state, as the bytes it goes out as: the head and the JSON body's
+// small parts are written here, and the screen and side panel are sent from the publication
+// itself, never copied.
+class StateAnswer final {
+ public:
+  StateAnswer(const ScreenSnapshot& snapshot, const std::string& log, bool keepAlive)
+      : snapshot_(snapshot),
+        opening_("{\"version\":" + std::to_string(snapshot.version) + ",\"screen\":"),
+        closing_(",\"log\":" + log + "}") {
+    const size_t length = opening_.size() + snapshot_.screen->size() + kSide.size() +
+                          snapshot_.side->size() + closing_.size();
+    head_ = "HTTP/1.1 200 OK\r\n";
+    for (const auto& [name, value] : kSecurityHeaders) {
+      head_ += std::string(name) + ": " + value + "\r\n";
+    }
+    head_ += "Content-Type: application/json\r\nContent-Length: " + std::to_string(length) + "\r\n";
+    if (!keepAlive) head_ += "Connection: close\r\n";
+    head_ += "\r\n";
+  }
+
+  std::array<asio::const_buffer, 6> buffers() const {
+    return {asio::buffer(head_),
+            asio::buffer(opening_),
+            asio::buffer(*snapshot_.screen),
+            asio::buffer(kSide.data(), kSide.size()),
+            asio::buffer(*snapshot_.side),
+            asio::buffer(closing_)};
+  }
+  size_t size() const { return asio::buffer_size(buffers()); }
+
+ private:
+  static constexpr std::string_view kSide = ",\"side\":";
+  const ScreenSnapshot snapshot_;
+  std::string head_;
+  const std::string opening_;
+  const std::string closing_;
+};
+
 bool clientIsGone(const beast::error_code& error) {
   return error == beast::error::timeout || error == http::error::end_of_stream ||
          error == http::error::partial_message || error == asio::error::eof ||
@@ -156,7 +198,12 @@ class Connection final : public std::enable_shared_from_this<Connection> {
       : state_(std::move(state)),
         stream_(std::move(socket)),
         timer_(stream_.get_executor()),
-        seat_(state_->roster, [this] { stream_.close(); }) {}
+        seat_(state_->roster, [this] { stream_.close(); }) {
+    // The main loop writes event answers with a send that must never wait (see
+    // eventAnswerer()); the serving thread's own writes are asynchronous either way.
+    beast::error_code ignored;
+    stream_.socket().non_blocking(true, ignored);
+  }
 
   void start() {
     seat_.awaitRequest();
@@ -198,6 +245,7 @@ class Connection final : public std::enable_shared_from_this<Connection> {
   void route() {
     seat_.requestArrived();
     const auto& request = parser_->get();
+    keepAlive_ = request.keep_alive();
     const std::string_view target(request.target().data(), request.target().size());
     const auto question = target.find('?');
     const std::string_view path = target.substr(0, question);
@@ -243,7 +291,7 @@ class Connection final : public std::enable_shared_from_this<Connection> {
     if (!event) return refuse({400, "That is not an event the page sends."});
     AimedEvent aimed{std::move(event->event),
                      ScreenAim{event->screenVersion, std::chrono::steady_clock::now()}};
-    const auto posted = state_->channel.post(std::move(aimed), answerer());
+    const auto posted = state_->channel.post(std::move(aimed), eventAnswerer());
     switch (posted.status) {
       case ScreenChannel::PostStatus::kBusy:
         return refuse({503, "Too many events are waiting."});
@@ -279,6 +327,30 @@ class Connection final : public std::enable_shared_from_this<Connection> {
     };
   }
 
+  // An event's answer is written by the main loop at its publication, as far as the socket
+  // takes it at once: the page gets it without waiting for the serving thread to wake, and
+  // that thread, which every tab's requests go through, is spared the write. It is free to:
+  // while an answer is awaited the serving thread leaves the socket alone (no read or write
+  // is pending, and the roster sheds only connections still short of a request).
+  ScreenChannel::Answer eventAnswerer() {
+    return [self = weak_from_this(), state = state_, request = requests_,
+            closing = answerer()](std::optional<ScreenSnapshot> snapshot) {
+      const auto connection = self.lock();
+      if (!connection || !snapshot) return closing(std::move(snapshot));
+      auto answer = std::make_shared<const StateAnswer>(
+          *snapshot, state->log.linesAfter(connection->logAfter_), connection->keepAlive_);
+      beast::error_code error;
+      const size_t sent = connection->stream_.socket().send(answer->buffers(), 0, error);
+      const bool failed = error && error != asio::error::would_block;
+      state->deliver([self, request, answer = std::move(answer), sent, failed] {
+        const auto connection = self.lock();
+        if (connection && connection->requests_ == request) {
+          connection->onWritten(answer, sent, failed);
+        }
+      });
+    };
+  }
+
   void wait(ScreenChannel::WatchId watch, std::chrono::seconds timeout,
             std::function<void()> onTimeout) {
     watch_ = watch;
@@ -298,19 +370,32 @@ class Connection final : public std::enable_shared_from_this<Connection> {
     sendState(*snapshot);
   }
 
+  void onWritten(const std::shared_ptr<const StateAnswer>& answer, size_t sent, bool failed) {
+    if (answered_) return;
+    answered_ = true;
+    timer_.cancel();
+    // A client gone meanwhile: the connection closes once nothing holds it.
+    if (!failed) writeState(answer, sent);
+  }
+
   void sendState(const ScreenSnapshot& snapshot) {
-    const std::string version = std::to_string(snapshot.version);
-    const std::string log = state_->log.linesAfter(logAfter_);
-    const std::string_view parts[] = {"{\"version\":",  version,      ",\"screen\":",
-                                      *snapshot.screen, ",\"side\":", *snapshot.side,
-                                      ",\"log\":",      log,          "}"};
-    // The screen is most of an answer: copied once, into a body of the right size.
-    std::string body;
-    size_t size = 0;
-    for (const std::string_view part : parts) size += part.size();
-    body.reserve(size);
-    for (const std::string_view part : parts) body += part;
-    send(http::status::ok, "application/json", std::move(body));
+    if (answered_) return;
+    answered_ = true;
+    writeState(std::make_shared<const StateAnswer>(snapshot, state_->log.linesAfter(logAfter_),
+                                                   keepAlive_),
+               0);
+  }
+
+  // Writes what the socket has not taken yet of the answer.
+  void writeState(const std::shared_ptr<const StateAnswer>& answer, size_t sent) {
+    if (sent == answer->size()) return afterAnswer(keepAlive_);
+    beast::buffers_suffix rest(answer->buffers());
+    rest.consume(sent);
+    stream_.expires_after(kWriteDeadline);
+    asio::async_write(stream_, rest,
+                      [self = shared_from_this(), answer](beast::error_code error, size_t) {
+                        if (!error) self->afterAnswer(self->keepAlive_);
+                      });
   }
 
   void refuse(const Refusal& refusal) {
@@ -336,10 +421,14 @@ class Connection final : public std::enable_shared_from_this<Connection> {
     stream_.expires_after(kWriteDeadline);
     http::async_write(stream_, response_,
                       [self = shared_from_this(), again](beast::error_code error, size_t) {
-                        if (error) return;
-                        if (again) return self->next();
-                        self->linger();
+                        if (!error) self->afterAnswer(again);
                       });
+  }
+
+  // A whole, answered request lets the next follow on the connection.
+  void afterAnswer(bool again) {
+    if (again) return next();
+    linger();
   }
 
   void next() {
@@ -375,6 +464,8 @@ class Connection final : public std::enable_shared_from_this<Connection> {
   ScreenChannel::WatchId watch_ = 0;
   std::function<void()> onTimeout_;
   uint64_t logAfter_ = 0;
+  // Whether the request asked to keep the connection open.
+  bool keepAlive_ = false;
   // Which request of the connection is being served; a late timer or answer of an earlier
   // one is dropped.
   uint64_t requests_ = 0;

@@ -1,8 +1,10 @@
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/ns_log.h"
 #include "web/web_server_fixture.h"
 
 namespace velmora::testing {
@@ -70,6 +72,34 @@ TEST_F(WebServerTest, AnEventWhoseBodyDribblesInHoldsUpNoOtherTabsEvent) {
   ASSERT_EQ(replies.front().status, 200) << replies.front().body;
   EXPECT_GT(replies.front().json()["version"].get<uint64_t>(),
             other.json()["version"].get<uint64_t>());
+}
+
+TEST_F(WebServerTest, AnAnswerLargerThanTheSocketTakesHoldsUpNoOtherTab) {
+  // A long log makes the answer far larger than a socket holds for a tab that reads nothing.
+  setSystemLogOutputEnabled(false);
+  const std::string line(4000, 'x');
+  for (size_t i = 0; i < LogBook::kMaxLines; ++i) NSLog(line);
+  setSystemLogOutputEnabled(true);
+  const nlohmann::json scroll = {{"type", "scroll"}, {"x", 160}, {"y", 300}, {"dy", 1}};
+  const Request big = event(scroll);
+  const Request after = apiGet("/api/screen?log=999999");
+  SentRequest idle(server.port(), requestBytes(big.method, big.target, big.headers, big.body) +
+                                      requestBytes(after.method, after.target, after.headers));
+
+  const HttpReply other = send(event(scroll));
+  ASSERT_EQ(other.status, 200) << other.body.substr(0, 200);
+
+  // The idle tab's answer arrives whole once it reads, and its connection goes on serving.
+  const std::vector<HttpReply> replies = idle.replies(2);
+  ASSERT_EQ(replies.size(), 2u);
+  ASSERT_EQ(replies[0].status, 200);
+  const nlohmann::json answer = replies[0].json();
+  ASSERT_TRUE(answer.is_object()) << "the answer is not whole JSON";
+  ASSERT_EQ(answer["log"].size(), LogBook::kMaxLines);
+  EXPECT_EQ(answer["log"].back()["text"], line);
+  EXPECT_TRUE(answer["screen"].is_object());
+  EXPECT_EQ(replies[1].status, 200);
+  EXPECT_GE(replies[1].json()["version"], answer["version"]);
 }
 
 }  // namespace
