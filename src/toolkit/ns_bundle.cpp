@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -28,9 +29,12 @@ std::optional<std::string> readFile(const fs::path& path) {
   return text.str();
 }
 
-bool hasParentComponent(const std::string& relative) {
-  for (const auto& part : fs::path(relative)) {
-    if (part == "..") return true;
+bool hasParentComponent(std::string_view relative) {
+  while (!relative.empty()) {
+    const auto slash = relative.find('/');
+    if (relative.substr(0, slash) == "..") return true;
+    if (slash == std::string_view::npos) break;
+    relative.remove_prefix(slash + 1);
   }
   return false;
 }
@@ -80,10 +84,11 @@ std::optional<std::string> NSBundle::pathForResource(const std::string& name,
   relative = relative.empty() ? file : relative + "/" + file;
   while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
   if (hasParentComponent(relative)) return std::nullopt;
-  const fs::path full = fs::path(path_) / relative;
+  // Joined as text: a row asks for its icon's path each time it is filled.
+  std::string full = path_.ends_with('/') ? path_ + relative : path_ + '/' + relative;
   std::error_code error;
   if (!fs::is_regular_file(full, error)) return std::nullopt;
-  return full.string();
+  return full;
 }
 
 std::string NSBundle::localizedStringForKey(const std::string& key, const std::string& value,

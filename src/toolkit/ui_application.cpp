@@ -200,7 +200,7 @@ ToolkitStatus UIApplication::tap(CGPoint point) {
 }
 
 ToolkitStatus UIApplication::scroll(CGPoint point, CGFloat dy) {
-  layoutViewsOnScreen();
+  if (!scrollsQueued_) layoutViewsOnScreen();
   UIView* hit = hitTest(point);
   const bool handled = hit && deliverUpTheChain(*hit, point, [dy](UIView& view, CGPoint) {
                          return view.handleScroll(dy);
@@ -393,7 +393,9 @@ int UIApplication::run(EventSource& events) {
     // Scrolls only move rows: those queued behind one are handled before the screen is
     // written, so pages scrolling at once do not each wait for the others' screen models.
     if (std::holds_alternative<ScrollEvent>(event->event)) {
+      scrollsQueued_ = true;
       while (auto more = events.nextQueuedScroll()) handleEvent(*more);
+      scrollsQueued_ = false;
     }
     bool refreshed = std::holds_alternative<RefreshEvent>(event->event);
     // A refresh that came while the screen worked is made once it takes touches again.

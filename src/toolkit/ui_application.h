@@ -175,6 +175,10 @@ class UIApplication : public NSObject {
   uint64_t ignoringChanges_ = 0;
   uint64_t publishedIgnoringChanges_ = 0;
   bool refreshWaiting_ = false;
+  // While the scrolls queued behind one are handled, views are not laid out before each: a
+  // scroll changes only the bounds of the view that takes it, and the next one, wherever it
+  // lands in that view, goes up to it all the same. Their rows are laid out once, at the end.
+  bool scrollsQueued_ = false;
   struct BackgroundWork;
   std::vector<std::unique_ptr<BackgroundWork>> background_;
 };

@@ -133,9 +133,12 @@ void UIView::layoutIfNeeded() {
     needsLayout_ = false;
     layoutSubviews();
   }
-  // Copy: layout may add or remove subviews.
-  const auto views = subviews_;
-  for (auto& view : views) view->layoutIfNeeded();
+  // By index, each held while it lays out: a subview's layout may add or remove its
+  // siblings, and copying the list for every view of every layout costs more than the rest.
+  for (size_t i = 0; i < subviews_.size(); ++i) {
+    const std::shared_ptr<UIView> view = subviews_[i];
+    view->layoutIfNeeded();
+  }
 }
 
 bool UIView::pointInside(CGPoint point) const {

@@ -1,7 +1,14 @@
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "table_fixture.h"
 #include "toolkit/driver.h"
+#include "toolkit/event_source.h"
 #include "toolkit/ui_application.h"
 #include "toolkit/ui_window.h"
 
@@ -79,6 +86,68 @@ TEST(TableScreenModel, ShowsRowsSelectionDeleteButtonsAndALeavingRow) {
       entries(screen, [](const auto& e) { return touchableWithText(e, "Delete Row 3"); }).empty());
   EXPECT_EQ(table->numberOfRowsInSection(0), 4);
   EXPECT_TRUE(driver.scroll({160, 200}, 30)) << "the table takes a scroll it cannot move";
+}
+
+// Scrolls as pages post them: one after another, each published, or queued behind the
+// first and handled before the one screen written after them all.
+class Scrolls final : public EventSource {
+ public:
+  Scrolls(std::vector<CGFloat> moves, bool queued) : moves_(std::move(moves)), queued_(queued) {}
+  std::optional<AimedEvent> next() override {
+    if (moves_.empty()) return std::nullopt;
+    const CGFloat dy = moves_.front();
+    moves_.erase(moves_.begin());
+    return AimedEvent{ScrollEvent{{160, 300}, dy}, std::nullopt};
+  }
+  std::optional<AimedEvent> nextQueuedScroll() override { return queued_ ? next() : std::nullopt; }
+  void published(const PublishedScreen& screen) override {
+    last = nlohmann::json::parse(*screen.text);
+    ++publications;
+  }
+
+  nlohmann::json last;
+  int publications = 0;
+
+ private:
+  std::vector<CGFloat> moves_;
+  bool queued_;
+};
+
+// What a person sees of the table: its offset, and each row's text and frame, top down
+// (rows do not overlap, so the order of their views draws nothing different).
+nlohmann::json shownTable(const nlohmann::json& screen) {
+  nlohmann::json offset;
+  std::vector<std::pair<CGFloat, std::string>> rows;
+  for (const auto& entry : screen["views"]) {
+    if (entry["kind"] == "table") offset = entry["contentOffset"];
+    if (entry["kind"] == "cell") rows.emplace_back(entry["frame"][1], entry["tapText"]);
+  }
+  std::ranges::sort(rows);
+  return {offset, rows};
+}
+
+TEST(TableScreenModel, ScrollsTakenTogetherLeaveTheRowsWhereOneByOneTheyWould) {
+  // Past both ends, by parts of rows and by whole ones.
+  const std::vector<CGFloat> moves = {-64, 64, 64, 30, -10, 100000, -64, -130, 3};
+  auto finalScreen = [&](bool queued, int publications) {
+    UIApplication application;
+    auto window = std::make_shared<UIWindow>();
+    auto table = std::make_shared<UITableView>(CGRectMake(0, 64, 320, 416));
+    auto rows = std::make_shared<FakeRows>();
+    rows->fill(100);
+    table->setDataSource(rows.get());
+    table->setDelegate(rows.get());
+    window->addSubview(table);
+    window->makeKeyAndVisible();
+    Scrolls scrolls(moves, queued);
+    application.run(scrolls);
+    EXPECT_EQ(scrolls.publications, publications);
+    return shownTable(scrolls.last);
+  };
+  const nlohmann::json oneByOne = finalScreen(false, 1 + static_cast<int>(moves.size()));
+  const nlohmann::json together = finalScreen(true, 2);
+  EXPECT_EQ(together, oneByOne);
+  EXPECT_GT(oneByOne[1].size(), 5u) << oneByOne;
 }
 
 }  // namespace
