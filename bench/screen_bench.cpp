@@ -5,6 +5,7 @@
 
 #include "app/velmora_main.h"
 #include "bench_device.h"
+#include "platform/ns_file_manager.h"
 #include "platform/ns_user_defaults.h"
 #include "toolkit/driver.h"
 #include "toolkit/ns_bundle.h"
@@ -20,7 +21,8 @@ class Launched final {
  public:
   explicit Launched(size_t backups)
       : bench_(benchDevice(backups)),
-        defaults_(NSUserDefaults::standardUserDefaults(bench_.store.fileManager())),
+        files_(*bench_.device.fileSystem),
+        defaults_(NSUserDefaults::standardUserDefaults(files_)),
         context_{bench_.store, defaults_} {
     NSBundle::setMainBundlePath(VELMORA_BUNDLE_DIR);
     registerApplicationClasses(context_);
@@ -39,6 +41,7 @@ class Launched final {
 
  private:
   BenchStore bench_;
+  NSFileManager files_;
   NSUserDefaults defaults_;
   ApplicationContext context_;
   std::shared_ptr<UIApplication> application_;

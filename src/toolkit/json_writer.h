@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -20,6 +21,9 @@ class JsonWriter final {
  public:
   // `capacity`: the text's expected length, reserved at once.
   explicit JsonWriter(size_t capacity = 0) { text_.reserve(capacity); }
+  // Writes into `buffer`, dropping its text and keeping its room: a text written again and
+  // again, as the screen model's entries are, then costs no allocation.
+  explicit JsonWriter(std::string buffer) : text_(std::move(buffer)) { text_.clear(); }
 
   void beginObject();
   void endObject();

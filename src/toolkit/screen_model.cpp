@@ -59,22 +59,25 @@ std::optional<CGPoint> findTapPoint(UIApplication& application, const UIView& vi
 }
 
 // Members written inside an object by `write`, without the braces, to splice into an entry.
+// Written over the entry's last text, whose room is reused.
 template <typename Write>
-std::string members(Write write) {
-  JsonWriter json;
+void writeMembers(std::string& members, Write write) {
+  JsonWriter json(std::move(members));
   json.beginObject();
   write(json);
   json.endObject();
-  const std::string object = json.take();
-  return object.substr(1, object.size() - 2);
+  members = json.take();
+  members.pop_back();
+  members.erase(0, 1);
 }
 
-std::string describedMembers(const UIView& view) {
-  return members([&](JsonWriter& json) { view.describe(json); });
+void describeMembers(std::string& members, const UIView& view) {
+  writeMembers(members, [&](JsonWriter& json) { view.describe(json); });
 }
 
-std::string placedMembers(const UIView& view, const ScreenModelCache::Placement& placement) {
-  return members([&](JsonWriter& json) {
+void placeMembers(std::string& members, const UIView& view,
+                  const ScreenModelCache::Placement& placement) {
+  writeMembers(members, [&](JsonWriter& json) {
     json.member("id", view.viewId());
     json.member("kind", view.kind());
     writeRect(json, "frame", placement.frame);
@@ -135,16 +138,18 @@ class ModelBuilder {
     ScreenModelCache::Entry& kept = cache_.entryFor(view.viewId());
     if (kept.placed.empty() || !(kept.placement == placement)) {
       kept.placement = placement;
-      kept.placed = placedMembers(view, placement);
+      placeMembers(kept.placed, view, placement);
     }
     const std::optional<uint64_t> revision = view.displayRevision();
     if (!revision || kept.revision != revision) {
       kept.revision = revision;
-      kept.described = describedMembers(view);
+      describeMembers(kept.described, view);
     } else {
 #ifndef NDEBUG
       // A setter that forgot setNeedsDisplay() would leave a stale entry on screen.
-      if (kept.described != describedMembers(view)) {
+      std::string now;
+      describeMembers(now, view);
+      if (kept.described != now) {
         std::fprintf(stderr, "screen model: the %s view %llu changed without saying so\n",
                      view.kind(), static_cast<unsigned long long>(view.viewId()));
         std::abort();

@@ -64,6 +64,14 @@ TEST(JsonWriter, NestingPutsCommasOnlyBetweenValues) {
   EXPECT_EQ(writer.text(), R"({"a":1,"b":[[],{},true,null],"c":["x","y"],"d":{"e":false}})");
 }
 
+TEST(JsonWriter, AReusedBufferKeepsNoneOfItsOldText) {
+  JsonWriter writer(std::string(R"({"old":true})"));
+  writer.beginArray();
+  writer.value(1);
+  writer.endArray();
+  EXPECT_EQ(writer.text(), "[1]");
+}
+
 TEST(JsonWriter, NumbersReadBackAsTheValuesWritten) {
   const std::vector<float> floats = {0,        -0.0f, 1,    320,   -64,    0.5f,   0.13f,
                                      2.0f / 3, 1e-7f, 3e9f, 1e30f, 0.215f, -12.75f};
