@@ -75,16 +75,29 @@ void describeMembers(std::string& members, const UIView& view) {
   writeMembers(members, [&](JsonWriter& json) { view.describe(json); });
 }
 
-void placeMembers(std::string& members, const UIView& view,
+// Writes again the parts of an entry's place that differ from what it was written from.
+void placeMembers(ScreenModelCache::Entry& kept, const UIView& view,
                   const ScreenModelCache::Placement& placement) {
-  writeMembers(members, [&](JsonWriter& json) {
-    json.member("id", view.viewId());
-    json.member("kind", view.kind());
-    writeRect(json, "frame", placement.frame);
-    writeRect(json, "clip", placement.clip);
-    json.member("alpha", placement.alpha);
-    if (placement.parent) json.member("parent", *placement.parent);
-  });
+  const bool first = kept.identity.empty();
+  if (first) {
+    writeMembers(kept.identity, [&](JsonWriter& json) {
+      json.member("id", view.viewId());
+      json.member("kind", view.kind());
+    });
+  }
+  const ScreenModelCache::Placement& was = kept.placement;
+  if (first || was.frame != placement.frame) {
+    writeMembers(kept.frame, [&](JsonWriter& json) { writeRect(json, "frame", placement.frame); });
+  }
+  if (first || was.clip != placement.clip || was.alpha != placement.alpha ||
+      was.parent != placement.parent) {
+    writeMembers(kept.setting, [&](JsonWriter& json) {
+      writeRect(json, "clip", placement.clip);
+      json.member("alpha", placement.alpha);
+      if (placement.parent) json.member("parent", *placement.parent);
+    });
+  }
+  kept.placement = placement;
 }
 
 class ModelBuilder {
@@ -136,9 +149,8 @@ class ModelBuilder {
  private:
   void writeKeptMembers(const UIView& view, const ScreenModelCache::Placement& placement) {
     ScreenModelCache::Entry& kept = cache_.entryFor(view.viewId());
-    if (kept.placed.empty() || !(kept.placement == placement)) {
-      kept.placement = placement;
-      placeMembers(kept.placed, view, placement);
+    if (kept.identity.empty() || !(kept.placement == placement)) {
+      placeMembers(kept, view, placement);
     }
     const std::optional<uint64_t> revision = view.displayRevision();
     if (!revision || kept.revision != revision) {
@@ -156,7 +168,9 @@ class ModelBuilder {
       }
 #endif
     }
-    json_.splice(kept.placed);
+    json_.splice(kept.identity);
+    json_.splice(kept.frame);
+    json_.splice(kept.setting);
     json_.splice(kept.described);
   }
 

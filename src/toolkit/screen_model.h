@@ -57,9 +57,10 @@ class UIApplication;
 //               while the application ignores touches, none is)
 //
 // Between models, `cache` keeps what was written for each view: where it sat ("id" to
-// "parent") and what its describe() wrote. A view that sits where it sat is not placed again,
-// and one whose displayRevision() is the same is not described again, so after an event
-// little more than what changed is written.
+// "parent", its frame apart, as a scroll moves rows and changes nothing else of where they
+// sit) and what its describe() wrote. Only the part of its place that changed is written
+// again, and a view whose displayRevision() is the same is not described again, so after an
+// event little more than what changed is written.
 // `capacity`: the length expected (the last model's, say), reserved at once.
 class ScreenModelCache final {
  public:
@@ -73,7 +74,9 @@ class ScreenModelCache final {
   // Members written for a view, without braces, and what they were written from.
   struct Entry {
     Placement placement{};
-    std::string placed;
+    std::string identity;  // "id" and "kind"
+    std::string frame;
+    std::string setting;  // "clip", "alpha" and "parent"
     std::optional<uint64_t> revision;
     std::string described;
     uint64_t model = 0;  // the last model that used it

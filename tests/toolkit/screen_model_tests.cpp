@@ -42,6 +42,7 @@ class ScreenModelAfterChanges : public ::testing::Test {
   std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>();
   std::shared_ptr<UILabel> label = std::make_shared<UILabel>(CGRectMake(0, 40, 320, 30));
   std::shared_ptr<UIButton> button = std::make_shared<UIButton>(UIButtonStyle::barPlain, "Go");
+  std::shared_ptr<UIView> box = std::make_shared<UIView>(CGRectMake(0, 0, 320, 80));
 };
 
 TEST_F(ScreenModelAfterChanges, EachModelShowsTheViewsAsTheyAreNow) {
@@ -63,6 +64,19 @@ TEST_F(ScreenModelAfterChanges, EachModelShowsTheViewsAsTheyAreNow) {
        [](const nlohmann::json& e) { EXPECT_EQ(e["frame"][1], 70.0); }},
       {"fainter", [&] { window->setAlpha(0.5f); },
        [](const nlohmann::json& e) { EXPECT_EQ(e["alpha"], 0.5); }},
+      {"another parent",
+       [&] {
+         window->addSubview(box);
+         box->addSubview(label);
+       },
+       [&](const nlohmann::json& e) {
+         EXPECT_EQ(e["parent"], box->viewId());
+         EXPECT_EQ(e["frame"][1], 70.0);
+       }},
+      {"clipped", [&] { box->setClipsToBounds(true); },
+       [](const nlohmann::json& e) {
+         EXPECT_EQ(e["clip"], (nlohmann::json{0, 10, 320, 80}));
+       }},
   };
   for (const auto& c : cases) {
     c.change();
