@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (listed.name == "." || listed.name == "..") std::abort();
     }
   }
-  sftp.placeOf("n", "place");
+  sftp.placeOf({{"n"}, true, std::string("h")}, "place");
+  sftp.statAndRead("h", 0, 100, "read");
   if (sftp.lstatAll({"/a", "/b", "/c"}, "lstat").size() != 3) std::abort();
   constexpr std::uint64_t kAsked = 100000;
   if (auto span = sftp.read("h", 0, kAsked, "read"); span.ok() && span->bytes.size() > kAsked) {

@@ -46,6 +46,18 @@ struct Located {
   std::string remote() const { return joined(folder, name); }
 };
 
+Status regularFileStatus(const Status& status, const std::optional<FileAttributes>& attributes,
+                         const std::string& what) {
+  if (!status.ok()) return status;
+  if (!attributes) return Status::NotFound(what, "No such file or directory");
+  if (attributes->type == FileType::kDirectory) return Status::IOError(what, "Is a directory");
+  if (attributes->type != FileType::kRegular) return Status::IOError(what, "not a regular file");
+  return Status::OK();
+}
+
+// What was opened may have been swapped after the walk's lstat: the first reads carry an
+// fstat that checks it again before any byte is handed over. Until then, attributes are the
+// walk's.
 class SshReadableFile final : public ReadableFile {
  public:
   SshReadableFile(std::shared_ptr<SftpClient> client, SftpClient::Handle handle,
@@ -73,7 +85,20 @@ class SshReadableFile final : public ReadableFile {
   Status fetch() {
     const std::uint64_t left = attributes_.size - std::min(attributes_.size, offset_);
     const std::uint64_t length = std::min(kWindowBytes, (left / kReadPiece + 2) * kReadPiece);
-    StatusOr<SftpClient::Span> span = client_->read(handle_, offset_, length, what_);
+    StatusOr<SftpClient::Span> span = Status::OK();
+    if (checked_) {
+      span = client_->read(handle_, offset_, length, what_);
+    } else {
+      SftpClient::Checked first = client_->statAndRead(handle_, offset_, length, what_);
+      if (!first.attributes.ok()) return first.attributes.status();
+      if (Status regular = regularFileStatus(Status::OK(), *first.attributes, what_);
+          !regular.ok()) {
+        return regular;
+      }
+      attributes_ = *first.attributes;
+      checked_ = true;
+      span = std::move(first.span);
+    }
     if (!span.ok()) return span.status();
     if (span->bytes.empty() && !span->end) {
       return Status::IOError(what_, "the handset sent an empty read");
@@ -94,6 +119,7 @@ class SshReadableFile final : public ReadableFile {
   std::size_t taken_ = 0;
   std::uint64_t offset_ = 0;
   bool end_ = false;
+  bool checked_ = false;
 };
 
 // Appends are gathered and sent a window at a time, so small appends do not cost a round
@@ -204,15 +230,8 @@ class SshFileSystem final : public FileSystem {
     }
     StatusOr<SftpClient::Handle> handle = client_->open(at.remote(), sftp::kOpenRead, {}, what);
     if (!handle.ok()) return handle.status();
-    // What was opened may have been swapped after the lstat; it is checked again.
-    StatusOr<FileAttributes> opened = client_->fstat(*handle, what);
-    Status status = opened.ok() ? regularFileStatus(Status::OK(), *opened, what) : opened.status();
-    if (!status.ok()) {
-      client_->close(*handle, what).ignore();
-      return status;
-    }
     return std::unique_ptr<ReadableFile>(
-        std::make_unique<SshReadableFile>(client_, std::move(*handle), *opened, what));
+        std::make_unique<SshReadableFile>(client_, std::move(*handle), *at.attributes, what));
   }
 
   StatusOr<std::unique_ptr<WritableFile>> createFile(const std::string& path,
@@ -235,10 +254,11 @@ class SshFileSystem final : public FileSystem {
   Status renameItem(const std::string& source, const std::string& destination,
                     bool replace) override {
     const std::string what = "rename " + describePath(source) + " to " + describePath(destination);
-    const Target from = target(source, what);
+    std::vector<Target> placed = targets({source, destination}, what);
+    const Target& from = placed[0];
     if (!from.status.ok()) return from.status;
     if (!from.attributes) return Status::NotFound(what, "No such file or directory");
-    const Target to = target(destination, what);
+    const Target& to = placed[1];
     if (!to.status.ok()) return to.status;
     if (!replace && to.attributes) return Status::AlreadyExists(what, "File exists");
     // Names for one server: both in its folder, or one in the folder just above it.
@@ -288,6 +308,7 @@ class SshFileSystem final : public FileSystem {
 
   Status syncDirectory(const std::string& path) override {
     const std::string what = "sync the folder " + describePath(path);
+    if (std::optional<Status> synced = syncByItsServer(path, what)) return *synced;
     const Located at = locate(path, true, what);
     if (Status status = folderStatus(at, what); !status.ok()) return status;
     StatusOr<SftpClient::Handle> handle = client_->open(at.remote(), sftp::kOpenRead, {}, what);
@@ -443,18 +464,6 @@ class SshFileSystem final : public FileSystem {
     return Status::OK();
   }
 
-  static Status regularFileStatus(const Status& status,
-                                  const std::optional<FileAttributes>& attributes,
-                                  const std::string& what) {
-    if (!status.ok()) return status;
-    if (!attributes) return Status::NotFound(what, "No such file or directory");
-    if (attributes->type == FileType::kDirectory) return Status::IOError(what, "Is a directory");
-    if (attributes->type != FileType::kRegular) {
-      return Status::IOError(what, "not a regular file");
-    }
-    return Status::OK();
-  }
-
   // Where a write or removal goes: the server to ask, the name to give it, the folder it
   // names the object in and what is there now (nothing when the name is free).
   struct Target {
@@ -470,6 +479,9 @@ class SshFileSystem final : public FileSystem {
     std::shared_ptr<SftpClient> client;
     std::string folder;
     std::uint64_t lastUse = 0;
+    // Its handle on its own folder, asked for once.
+    bool folderOpened = false;
+    std::optional<SftpClient::Handle> folderHandle;
   };
 
   // Without servers of their own for folders, the session's server takes whole paths (the
@@ -486,23 +498,8 @@ class SshFileSystem final : public FileSystem {
     }
     const std::string parent = parentOf(path);
     const std::string name = path.substr(path.rfind('/') + 1);
-    if (const auto kept = folderServers_.find(parent); kept != folderServers_.end()) {
-      FolderServer& server = kept->second;
-      SftpClient::Placed placed = server.client->placeOf(name, what);
-      if (placed.folder.ok() && *placed.folder == server.folder) {
-        server.lastUse = ++uses_;
-        Target found{Status::OK(), server.client, name, server.folder, std::nullopt};
-        if (placed.attributes.ok()) {
-          found.attributes = *placed.attributes;
-        } else if (!placed.attributes.status().isNotFound()) {
-          found.status = placed.attributes.status();
-        }
-        return found;
-      }
-      folderServers_.erase(kept);
-      if (client_->connection() && client_->connection()->isLost()) {
-        return failed(Status::IOError(what, client_->connection()->lostReason()));
-      }
+    if (std::optional<std::vector<Target>> kept = placeInKept(parent, {name}, what)) {
+      return std::move(kept->front());
     }
     const Located at = locate(path, false, what);
     if (!at.status.ok()) return failed(at.status);
@@ -513,13 +510,91 @@ class SshFileSystem final : public FileSystem {
     return {Status::OK(), *started, at.name, at.folder, at.attributes};
   }
 
+  // Names of one folder whose server is kept are placed in one round trip; others one by one.
+  std::vector<Target> targets(const std::vector<std::string>& paths, const std::string& what) {
+    listing_.reset();
+    const std::string parent = parentOf(paths.front());
+    if (startInFolder_ && std::ranges::all_of(paths, [&](const std::string& path) {
+          return parentOf(path) == parent;
+        })) {
+      std::vector<std::string> names;
+      for (const std::string& path : paths) names.push_back(path.substr(path.rfind('/') + 1));
+      if (std::optional<std::vector<Target>> kept = placeInKept(parent, names, what)) return *kept;
+    }
+    std::vector<Target> found;
+    for (const std::string& path : paths) found.push_back(target(path, what));
+    return found;
+  }
+
+  // The names in the folder of a kept server, after asking it where its folder now is; none
+  // when no server is kept there or its folder moved (it is dropped, and the caller walks).
+  // Its first use also opens the folder, for syncing it later.
+  std::optional<std::vector<Target>> placeInKept(const std::string& parent,
+                                                 const std::vector<std::string>& names,
+                                                 const std::string& what) {
+    const auto kept = folderServers_.find(parent);
+    if (kept == folderServers_.end()) return std::nullopt;
+    FolderServer& server = kept->second;
+    const bool opening = !server.folderOpened;
+    SftpClient::Placed placed = server.client->placeOf({names, opening, std::nullopt}, what);
+    if (placed.folder.ok() && *placed.folder == server.folder) {
+      server.lastUse = ++uses_;
+      server.folderOpened = true;
+      if (opening && placed.opened->ok()) server.folderHandle = std::move(**placed.opened);
+      std::vector<Target> found;
+      for (size_t i = 0; i < names.size(); ++i) {
+        Target at{Status::OK(), server.client, names[i], server.folder, std::nullopt};
+        if (placed.attributes[i].ok()) {
+          at.attributes = *placed.attributes[i];
+        } else if (!placed.attributes[i].status().isNotFound()) {
+          at.status = placed.attributes[i].status();
+        }
+        found.push_back(std::move(at));
+      }
+      return found;
+    }
+    folderServers_.erase(kept);
+    if (client_->connection() && client_->connection()->isLost()) {
+      return std::vector<Target>(
+          names.size(), failed(Status::IOError(what, client_->connection()->lostReason())));
+    }
+    return std::nullopt;
+  }
+
+  // A folder with a kept server is synced through the handle that server holds on it, in the
+  // round trip that asks where the folder now is. Nothing when no such server is there.
+  std::optional<Status> syncByItsServer(const std::string& path, const std::string& what) {
+    if (!startInFolder_) return std::nullopt;
+    const auto kept = folderServers_.find(path);
+    if (kept == folderServers_.end()) return std::nullopt;
+    FolderServer& server = kept->second;
+    if (!server.folderHandle) {
+      // One started for a write has not opened its folder yet; a server that moved is dropped
+      // there, and the caller walks.
+      if (server.folderOpened || !placeInKept(path, {}, what)) return std::nullopt;
+      const FolderServer& placed = folderServers_.at(path);
+      if (!placed.folderHandle) return std::nullopt;
+      return placed.client->fsync(*placed.folderHandle, what);
+    }
+    SftpClient::Placed placed = server.client->placeOf({{}, false, server.folderHandle}, what);
+    if (placed.folder.ok() && *placed.folder == server.folder) {
+      server.lastUse = ++uses_;
+      return placed.synced;
+    }
+    folderServers_.erase(kept);
+    if (client_->connection() && client_->connection()->isLost()) {
+      return Status::IOError(what, client_->connection()->lostReason());
+    }
+    return std::nullopt;
+  }
+
   void keepServer(const std::string& handsetFolder, std::shared_ptr<SftpClient> client,
                   const std::string& folder) {
     if (folderServers_.size() >= kFolderServers && !folderServers_.contains(handsetFolder)) {
       folderServers_.erase(std::ranges::min_element(
           folderServers_, {}, [](const auto& kept) { return kept.second.lastUse; }));
     }
-    folderServers_[handsetFolder] = {std::move(client), folder, ++uses_};
+    folderServers_[handsetFolder] = {std::move(client), folder, ++uses_, false, std::nullopt};
   }
 
   // A folder about to be written in (one just made, the one a lock was taken in) gets its

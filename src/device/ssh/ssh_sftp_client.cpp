@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace velmora {
 
@@ -243,16 +244,24 @@ std::vector<StatusOr<FileAttributes>> SftpClient::lstatAll(const std::vector<std
     return results;
   }
   results.reserve(paths.size());
-  for (const Reply& reply : replies) {
-    if (reply.type != sftp::kAttrs) {
-      results.emplace_back(errorFrom(reply, what));
-      continue;
-    }
-    sftp::Reader reader(reply.body);
-    FileAttributes attributes = reader.attributes();
-    results.emplace_back(reader.ok() ? StatusOr<FileAttributes>(attributes) : malformed(what));
-  }
+  for (const Reply& reply : replies) results.push_back(attributesFrom(reply, what));
   return results;
+}
+
+StatusOr<FileAttributes> SftpClient::attributesFrom(const Reply& reply, const std::string& what) {
+  if (reply.type != sftp::kAttrs) return errorFrom(reply, what);
+  sftp::Reader reader(reply.body);
+  FileAttributes attributes = reader.attributes();
+  if (!reader.ok()) return malformed(what);
+  return attributes;
+}
+
+StatusOr<SftpClient::Handle> SftpClient::handleFrom(const Reply& reply, const std::string& what) {
+  if (reply.type != sftp::kHandle) return errorFrom(reply, what);
+  sftp::Reader reader(reply.body);
+  Handle handle = reader.string();
+  if (!reader.ok()) return malformed(what);
+  return handle;
 }
 
 StatusOr<std::string> SftpClient::readlink(const std::string& path, const std::string& what) {
@@ -270,21 +279,34 @@ StatusOr<std::string> SftpClient::onlyName(const Reply& reply, const std::string
   return name;
 }
 
-SftpClient::Placed SftpClient::placeOf(const std::string& name, const std::string& what) {
-  std::vector<Reply> replies;
-  if (!exchange({{sftp::kRealpath, sftp::Writer().string(".").bytes()},
-                 {sftp::kLstat, sftp::Writer().string(name).bytes()}},
-                replies, 2)) {
-    return {lostStatus(what), lostStatus(what)};
+SftpClient::Placed SftpClient::placeOf(const PlaceQuery& query, const std::string& what) {
+  std::vector<Request> requests{{sftp::kRealpath, sftp::Writer().string(".").bytes()}};
+  for (const std::string& name : query.names) {
+    requests.push_back({sftp::kLstat, sftp::Writer().string(name).bytes()});
   }
-  Placed placed{onlyName(replies[0], what), FileAttributes{}};
-  if (replies[1].type != sftp::kAttrs) {
-    placed.attributes = errorFrom(replies[1], what);
+  if (query.openFolder) {
+    requests.push_back(
+        {sftp::kOpen, sftp::Writer().string(".").u32(sftp::kOpenRead).attributes({}).bytes()});
+  }
+  if (query.syncFolder) {
+    requests.push_back(
+        {sftp::kExtended, sftp::Writer().string(kFsync).string(*query.syncFolder).bytes()});
+  }
+  std::vector<Reply> replies;
+  Placed placed{lostStatus(what), {}, std::nullopt, Status::OK()};
+  if (!exchange(std::move(requests), replies, kSmallWindow)) {
+    placed.attributes.assign(query.names.size(), lostStatus(what));
+    if (query.openFolder) placed.opened = lostStatus(what);
+    if (query.syncFolder) placed.synced = lostStatus(what);
     return placed;
   }
-  sftp::Reader reader(replies[1].body);
-  FileAttributes attributes = reader.attributes();
-  placed.attributes = reader.ok() ? StatusOr<FileAttributes>(attributes) : malformed(what);
+  placed.folder = onlyName(replies[0], what);
+  std::size_t next = 1;
+  for (std::size_t i = 0; i < query.names.size(); ++i) {
+    placed.attributes.push_back(attributesFrom(replies[next++], what));
+  }
+  if (query.openFolder) placed.opened = handleFrom(replies[next++], what);
+  if (query.syncFolder) placed.synced = errorFrom(replies[next++], what);
   return placed;
 }
 
@@ -379,21 +401,13 @@ StatusOr<SftpClient::Handle> SftpClient::open(const std::string& path, std::uint
   StatusOr<Reply> reply = call(
       sftp::kOpen, sftp::Writer().string(path).u32(flags).attributes(attributes).bytes(), what);
   if (!reply.ok()) return reply.status();
-  if (reply->type != sftp::kHandle) return errorFrom(*reply, what);
-  sftp::Reader reader(reply->body);
-  Handle handle = reader.string();
-  if (!reader.ok()) return malformed(what);
-  return handle;
+  return handleFrom(*reply, what);
 }
 
 StatusOr<FileAttributes> SftpClient::fstat(const Handle& handle, const std::string& what) {
   StatusOr<Reply> reply = call(sftp::kFstat, sftp::Writer().string(handle).bytes(), what);
   if (!reply.ok()) return reply.status();
-  if (reply->type != sftp::kAttrs) return errorFrom(*reply, what);
-  sftp::Reader reader(reply->body);
-  FileAttributes attributes = reader.attributes();
-  if (!reader.ok()) return malformed(what);
-  return attributes;
+  return attributesFrom(*reply, what);
 }
 
 Status SftpClient::fsetstat(const Handle& handle, const sftp::AttributeChange& change,
@@ -404,6 +418,23 @@ Status SftpClient::fsetstat(const Handle& handle, const sftp::AttributeChange& c
 
 StatusOr<SftpClient::Span> SftpClient::read(const Handle& handle, std::uint64_t offset,
                                             std::uint64_t length, const std::string& what) {
+  return readPieces(handle, offset, length, what, std::nullopt, {});
+}
+
+SftpClient::Checked SftpClient::statAndRead(const Handle& handle, std::uint64_t offset,
+                                            std::uint64_t length, const std::string& what) {
+  std::optional<Reply> stat;
+  StatusOr<Span> span = readPieces(handle, offset, length, what,
+                                   Request{sftp::kFstat, sftp::Writer().string(handle).bytes()},
+                                   [&](Reply reply) { stat = std::move(reply); });
+  if (!stat) return {span.ok() ? lostStatus(what) : span.status(), std::move(span)};
+  return {attributesFrom(*stat, what), std::move(span)};
+}
+
+StatusOr<SftpClient::Span> SftpClient::readPieces(const Handle& handle, std::uint64_t offset,
+                                                  std::uint64_t length, const std::string& what,
+                                                  std::optional<Request> first,
+                                                  const std::function<void(Reply)>& takeFirst) {
   const std::uint64_t pieces = std::max<std::uint64_t>(1, (length + kReadPiece - 1) / kReadPiece);
   const auto asked = [&](std::uint64_t piece) {
     return static_cast<std::uint32_t>(
@@ -415,9 +446,12 @@ StatusOr<SftpClient::Span> SftpClient::read(const Handle& handle, std::uint64_t 
   span.bytes.resize(pieces * kReadPiece);
   std::vector<std::uint32_t> got(pieces, 0);
   std::vector<std::optional<Reply>> others(pieces);
+  // The first request, when given, takes place 0; the pieces follow it.
+  const std::size_t shift = first ? 1 : 0;
   std::uint64_t sent = 0;
   const bool delivered = pipeline(
       [&]() -> std::optional<Request> {
+        if (first) return std::exchange(first, std::nullopt);
         if (sent == pieces) return std::nullopt;
         const std::uint64_t piece = sent++;
         return Request{sftp::kRead, sftp::Writer()
@@ -426,7 +460,12 @@ StatusOr<SftpClient::Span> SftpClient::read(const Handle& handle, std::uint64_t 
                                         .u32(asked(piece))
                                         .bytes()};
       },
-      [&](std::size_t piece, Reply reply) {
+      [&](std::size_t index, Reply reply) {
+        if (index < shift) {
+          takeFirst(std::move(reply));
+          return;
+        }
+        const std::size_t piece = index - shift;
         if (reply.type != sftp::kData) {
           others[piece] = std::move(reply);
           return;

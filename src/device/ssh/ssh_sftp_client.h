@@ -58,13 +58,23 @@ class SftpClient final {
   std::vector<StatusOr<FileAttributes>> lstatAll(const std::vector<std::string>& paths,
                                                  const std::string& what);
   StatusOr<std::string> readlink(const std::string& path, const std::string& what);
-  // Where the server's working folder lies now (its physical path), and what `name` in it
-  // is (not followed), asked together.
+  // What to ask together with where the server's working folder lies now: what each name
+  // in it is (not followed), a handle on the folder itself, the fsync of such a handle.
+  struct PlaceQuery {
+    std::vector<std::string> names;
+    bool openFolder = false;
+    std::optional<Handle> syncFolder;
+  };
+  // The answers: the folder's physical path, then one per part of the query asked.
   struct Placed {
     StatusOr<std::string> folder;
-    StatusOr<FileAttributes> attributes;
+    std::vector<StatusOr<FileAttributes>> attributes;
+    std::optional<StatusOr<Handle>> opened;
+    Status synced;
   };
-  Placed placeOf(const std::string& name, const std::string& what);
+  // One round trip; the server answers in order, so what follows the folder's path was done
+  // where that path says.
+  Placed placeOf(const PlaceQuery& query, const std::string& what);
   // One name of a folder and, when the server sent them all, its attributes as lstat gives
   // them (a link is itself).
   struct Listed {
@@ -90,6 +100,14 @@ class SftpClient final {
   // stop at the first piece that came back short, so a server that answers less than asked
   // loses nothing: the caller goes on from where the bytes end.
   StatusOr<Span> read(const Handle& handle, std::uint64_t offset, std::uint64_t length,
+                      const std::string& what);
+  // The same, with what the handle is (fstat) asked in the same round trip, so that the first
+  // read of a file costs no round trip of its own for checking what was opened.
+  struct Checked {
+    StatusOr<FileAttributes> attributes;
+    StatusOr<Span> span;
+  };
+  Checked statAndRead(const Handle& handle, std::uint64_t offset, std::uint64_t length,
                       const std::string& what);
   // All of `bytes` at `offset`, in pieces all in flight at once; the first error.
   Status write(const Handle& handle, std::uint64_t offset, std::string_view bytes,
@@ -141,6 +159,12 @@ class SftpClient final {
   static bool isEof(const Reply& reply);
   // The one name of a NAME reply (readlink, realpath).
   StatusOr<std::string> onlyName(const Reply& reply, const std::string& what);
+  StatusOr<FileAttributes> attributesFrom(const Reply& reply, const std::string& what);
+  StatusOr<Handle> handleFrom(const Reply& reply, const std::string& what);
+  // The pieces of a read, after `first` when given, whose reply goes to `takeFirst`.
+  StatusOr<Span> readPieces(const Handle& handle, std::uint64_t offset, std::uint64_t length,
+                            const std::string& what, std::optional<Request> first,
+                            const std::function<void(Reply)>& takeFirst);
 
   std::unique_ptr<SftpStream> stream_;
   std::shared_ptr<SshConnection> connection_;
