@@ -285,6 +285,29 @@ TEST_P(FileSystemContractTest, NoLinkLeadsOutOfTheRoot) {
   EXPECT_EQ(outsideSnapshot(), before);
 }
 
+// A path read once and then swapped for a link is read where the link leads inside the root,
+// never through it as the handset's own system would follow it.
+TEST_P(FileSystemContractTest, APathReadBeforeALinkTookItsPlaceIsWalkedAfresh) {
+  std::ofstream(server.outside() / "f") << "outside";
+  std::filesystem::create_directories(host("/outside"));
+  write("/outside/f", "in the root");
+  std::filesystem::create_directories(host("/d"));
+  write("/d/f", "before");
+  write("/g", "before");
+  for (const auto& [path, swap] : {std::pair{"/d/f", "/d"}, std::pair{"/g", "/g"}}) {
+    SCOPED_TRACE(path);
+    StatusOr<std::unique_ptr<ReadableFile>> first = fs->openForReading(path);
+    ASSERT_TRUE(first.ok()) << first.status().toString();
+    EXPECT_EQ(readAll(**first), "before");
+    std::filesystem::rename(host(swap), host(swap).string() + ".old");
+    // Followed as this machine would, either link reaches "outside".
+    link(swap, std::string(path) == swap ? "../outside/f" : "../outside");
+    StatusOr<std::unique_ptr<ReadableFile>> again = fs->openForReading(path);
+    ASSERT_TRUE(again.ok()) << again.status().toString();
+    EXPECT_EQ(readAll(**again), "in the root");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, FileSystemContractTest,
                          ::testing::Values(Over::kLocalRoot, Over::kSsh), [](const auto& info) {
                            return info.param == Over::kSsh ? "Ssh" : "LocalRoot";

@@ -146,6 +146,41 @@ TEST_F(SftpWindowTest, AttributesRightAfterAListingCostNoRequest) {
   EXPECT_EQ(fresh.front()->size, 5u);
 }
 
+// Over a network each round trip is the cost: a path read again walks and opens in one, its
+// bytes come with the check of what was opened, and a written file's last pieces carry its
+// sync while its close is not waited for.
+TEST_F(SftpWindowTest, ReadsAndWritesCostTheFewestRoundTrips) {
+  const std::string contents = patterned(100 * 1024 + 5);
+  write("/d/f", contents);
+  std::shared_ptr<FileSystem> fs = connect({});
+  ASSERT_TRUE(fs);
+  const auto roundTrips = [&](const auto& step) {
+    const std::size_t before = server->roundTrips();
+    step();
+    return server->roundTrips() - before;
+  };
+  for (const std::size_t opening : {2u, 1u}) {
+    SCOPED_TRACE(opening == 2 ? "first read" : "read again");
+    StatusOr<std::unique_ptr<ReadableFile>> in = Status::OK();
+    EXPECT_EQ(roundTrips([&] { in = fs->openForReading("/d/f"); }), opening);
+    ASSERT_TRUE(in.ok()) << in.status().toString();
+    Status status;
+    std::string got;
+    EXPECT_EQ(roundTrips([&] { got = readAll(**in, status); }), 1u);
+    EXPECT_EQ(got, contents);
+    EXPECT_TRUE(status.ok()) << status.toString();
+  }
+
+  StatusOr<std::unique_ptr<WritableFile>> out = fs->createFile("/d/g", {0640, {}, {}});
+  ASSERT_TRUE(out.ok()) << out.status().toString();
+  ASSERT_TRUE((*out)->append(contents).ok());
+  EXPECT_EQ(roundTrips([&] { EXPECT_TRUE((*out)->sync().ok()); }), 1u);
+  EXPECT_EQ(roundTrips([&] { EXPECT_TRUE((*out)->close().ok()); }), 0u);
+  EXPECT_EQ(TemporaryDeviceRoot::readHost(device.host("/d/g")), contents);
+  EXPECT_EQ(std::filesystem::status(device.host("/d/g")).permissions(),
+            std::filesystem::perms(0640));
+}
+
 TEST_F(SftpWindowTest, AShortReadLosesNoBytes) {
   const std::string contents = patterned(200 * 1024 + 77);
   write("/f", contents);

@@ -65,6 +65,7 @@ ShapedSftpServer::~ShapedSftpServer() {
 
 bool ShapedSftpServer::send(std::string_view bytes) {
   if (lost_) return false;
+  sentSinceReceive_ = true;
   // Requests are counted as whole packets go by, to know how many replies are awaited.
   sentTail_.append(bytes);
   while (sentTail_.size() >= 4 && sentTail_.size() >= 4 + bigEndian(sentTail_.data())) {
@@ -132,6 +133,8 @@ bool ShapedSftpServer::shapeMore() {
 }
 
 bool ShapedSftpServer::receive(char* buffer, std::size_t size) {
+  if (sentSinceReceive_) ++roundTrips_;
+  sentSinceReceive_ = false;
   while (ready_.size() < size) {
     if (lost_ || !shapeMore()) return false;
   }

@@ -31,6 +31,8 @@ class ShapedSftpServer final : public SftpStream {
   // Empty when the server runs, else why not.
   const std::string& startError() const { return startError_; }
   std::size_t requestsSent() const { return requests_; }
+  // Times the client went from sending to waiting for a reply: round trips on a network.
+  std::size_t roundTrips() const { return roundTrips_; }
 
   const std::string& name() const override { return name_; }
   std::mutex& mutex() override { return mutex_; }
@@ -54,6 +56,8 @@ class ShapedSftpServer final : public SftpStream {
   std::string sentTail_;
   std::size_t requests_ = 0;
   std::size_t replies_ = 0;
+  std::size_t roundTrips_ = 0;
+  bool sentSinceReceive_ = false;
   std::string ready_;
   bool lost_ = false;
   std::string reason_;

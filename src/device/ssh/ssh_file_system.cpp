@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -105,8 +106,9 @@ class SshReadableFile final : public ReadableFile {
     }
     ahead_ = std::move(span->bytes);
     taken_ = 0;
-    end_ = span->end;
     offset_ += ahead_.size();
+    // Bytes that stop at the size the fstat gave, before a piece that met the end, are all.
+    end_ = span->end || (span->endAfterShort && offset_ == attributes_.size);
     return Status::OK();
   }
 
@@ -123,7 +125,9 @@ class SshReadableFile final : public ReadableFile {
 };
 
 // Appends are gathered and sent a window at a time, so small appends do not cost a round
-// trip each; an error shows at the append, sync or close that sends.
+// trip each; an error shows at the append, sync or close that sends. A sync goes in the
+// window of the last pieces, and a close right after a sync is not waited for: the bytes are
+// on the handset's disk by then, and nothing the close could say would change that.
 class SshWritableFile final : public WritableFile {
  public:
   SshWritableFile(std::shared_ptr<SftpClient> client, SftpClient::Handle handle, std::string what)
@@ -133,6 +137,7 @@ class SshWritableFile final : public WritableFile {
   }
 
   Status append(std::string_view bytes) override {
+    if (!bytes.empty()) synced_ = false;
     if (pending_.size() + bytes.size() < kWindowBytes) {
       pending_.append(bytes);
       return Status::OK();
@@ -145,27 +150,32 @@ class SshWritableFile final : public WritableFile {
     return send(bytes);
   }
   Status sync() override {
-    if (Status flushed = flush(); !flushed.ok()) return flushed;
-    return client_->fsync(handle_, what_);
+    Status status = flush(true);
+    synced_ = status.ok();
+    return status;
   }
   Status close() override {
     if (closed_) return Status::OK();
-    Status flushed = flush();
     closed_ = true;
+    if (synced_) {
+      client_->closeWithoutWaiting(handle_);
+      return Status::OK();
+    }
+    Status flushed = flush(false);
     Status status = client_->close(handle_, what_);
     return flushed.ok() ? status : flushed;
   }
 
  private:
-  Status flush() {
-    Status status = send(pending_);
+  Status flush(bool thenSync = false) {
+    Status status = send(pending_, thenSync);
     pending_.clear();
     return status;
   }
   // After a failed send the file has a hole; every later call says so.
-  Status send(std::string_view bytes) {
-    if (!failed_.ok() || bytes.empty()) return failed_;
-    failed_ = client_->write(handle_, offset_, bytes, what_);
+  Status send(std::string_view bytes, bool thenSync = false) {
+    if (!failed_.ok() || (bytes.empty() && !thenSync)) return failed_;
+    failed_ = client_->write(handle_, offset_, bytes, what_, thenSync);
     offset_ += bytes.size();
     return failed_;
   }
@@ -177,6 +187,8 @@ class SshWritableFile final : public WritableFile {
   std::uint64_t offset_ = 0;
   Status failed_;
   bool closed_ = false;
+  // Synced, and nothing appended since.
+  bool synced_ = false;
 };
 
 class SshFileSystem final : public FileSystem {
@@ -224,6 +236,9 @@ class SshFileSystem final : public FileSystem {
 
   StatusOr<std::unique_ptr<ReadableFile>> openForReading(const std::string& path) override {
     const std::string what = "read " + describePath(path);
+    if (std::optional<std::unique_ptr<ReadableFile>> opened = openAlongTheWalk(path, what)) {
+      return std::move(*opened);
+    }
     const Located at = locate(path, true, what);
     if (Status status = regularFileStatus(at.status, at.attributes, what); !status.ok()) {
       return status;
@@ -455,6 +470,35 @@ class SshFileSystem final : public FileSystem {
     return &*listing_;
   }
 
+  // A path last walked straight to a regular file is walked again with its open in the same
+  // window. The handle is kept only when this walk is straight again (folders all the way, no
+  // link, a regular file at the end), so it was opened where the root says; else it is closed
+  // unread and the path walked as usual. Only a regular file is opened this way: a fifo would
+  // hold the server in its open.
+  std::optional<std::unique_ptr<ReadableFile>> openAlongTheWalk(const std::string& path,
+                                                                const std::string& what) {
+    if (!straightToRegular_.contains(path)) return std::nullopt;
+    std::vector<std::string> walk;
+    for (const std::string& part : pathComponents(path)) {
+      if (part == "." || part == "..") return std::nullopt;
+      walk.push_back(joined(walk.empty() ? root_ : walk.back(), part));
+    }
+    if (walk.empty()) return std::nullopt;
+    SftpClient::Walked walked = client_->lstatAllThenOpen(walk, walk.back(), what);
+    bool straight = walked.handle.ok();
+    for (size_t i = 0; straight && i < walk.size(); ++i) {
+      const FileType expected = i + 1 < walk.size() ? FileType::kDirectory : FileType::kRegular;
+      straight = walked.attributes[i].ok() && walked.attributes[i]->type == expected;
+    }
+    if (!straight) {
+      straightToRegular_.erase(path);
+      if (walked.handle.ok()) client_->closeWithoutWaiting(*walked.handle);
+      return std::nullopt;
+    }
+    return std::unique_ptr<ReadableFile>(std::make_unique<SshReadableFile>(
+        client_, std::move(*walked.handle), *walked.attributes.back(), what));
+  }
+
   static Status folderStatus(const Located& at, const std::string& what) {
     if (!at.status.ok()) return at.status;
     if (!at.attributes) return Status::NotFound(what, "No such file or directory");
@@ -625,11 +669,11 @@ class SshFileSystem final : public FileSystem {
   static Status applyOwnership(SftpClient& client, const SftpClient::Handle& handle,
                                const NewFileOwnership& ownership, const std::string& what) {
     const std::uint32_t permissions = ownership.permissions & 07777;
-    if (Status status = client.fsetstat(handle, {.permissions = permissions}, what); !status.ok()) {
-      return status;
+    if (!ownership.owner && !ownership.group) {
+      return client.fsetstat(handle, {.permissions = permissions}, what);
     }
-    if (!ownership.owner && !ownership.group) return Status::OK();
-    StatusOr<FileAttributes> current = client.fstat(handle, what);
+    StatusOr<FileAttributes> current =
+        client.fsetstatThenFstat(handle, {.permissions = permissions}, what);
     if (!current.ok()) return current.status();
     const std::uint32_t owner = ownership.owner.value_or(current->owner);
     const std::uint32_t group = ownership.group.value_or(current->group);
@@ -693,6 +737,11 @@ class SshFileSystem final : public FileSystem {
           break;
         }
         if (last) {
+          if (links == 0 && attributes.type == FileType::kRegular) {
+            straightToRegular_.insert(path);
+          } else {
+            straightToRegular_.erase(path);
+          }
           result.folder = folders.back();
           result.name = std::move(part);
           result.attributes = attributes;
@@ -724,6 +773,8 @@ class SshFileSystem final : public FileSystem {
   std::map<std::string, FolderServer> folderServers_;
   std::uint64_t uses_ = 0;
   std::optional<Listing> listing_;
+  // Handset paths whose last walk met no link and ended on a regular file.
+  std::set<std::string> straightToRegular_;
   // One keeper of the lock for each lock file, for the session.
   std::map<std::string, std::shared_ptr<SshRemoteLock>> locks_;
 };

@@ -248,6 +248,28 @@ std::vector<StatusOr<FileAttributes>> SftpClient::lstatAll(const std::vector<std
   return results;
 }
 
+SftpClient::Walked SftpClient::lstatAllThenOpen(const std::vector<std::string>& paths,
+                                                const std::string& path, const std::string& what) {
+  std::vector<Request> requests;
+  requests.reserve(paths.size() + 1);
+  for (const std::string& walked : paths) {
+    requests.push_back({sftp::kLstat, sftp::Writer().string(walked).bytes()});
+  }
+  requests.push_back(
+      {sftp::kOpen, sftp::Writer().string(path).u32(sftp::kOpenRead).attributes({}).bytes()});
+  std::vector<Reply> replies;
+  if (!exchange(std::move(requests), replies, kSmallWindow)) {
+    return {std::vector<StatusOr<FileAttributes>>(paths.size(), lostStatus(what)),
+            lostStatus(what)};
+  }
+  Walked walked{{}, handleFrom(replies.back(), what)};
+  walked.attributes.reserve(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    walked.attributes.push_back(attributesFrom(replies[i], what));
+  }
+  return walked;
+}
+
 StatusOr<FileAttributes> SftpClient::attributesFrom(const Reply& reply, const std::string& what) {
   if (reply.type != sftp::kAttrs) return errorFrom(reply, what);
   sftp::Reader reader(reply.body);
@@ -491,14 +513,17 @@ StatusOr<SftpClient::Span> SftpClient::readPieces(const Handle& handle, std::uin
       return errorFrom(*others[piece], what);
     }
     end = piece * kReadPiece + got[piece];
-    if (got[piece] < asked(piece)) break;
+    if (got[piece] < asked(piece)) {
+      span.endAfterShort = piece + 1 < pieces && others[piece + 1] && isEof(*others[piece + 1]);
+      break;
+    }
   }
   span.bytes.resize(end);
   return span;
 }
 
 Status SftpClient::write(const Handle& handle, std::uint64_t offset, std::string_view bytes,
-                         const std::string& what) {
+                         const std::string& what, bool thenSync) {
   const std::size_t piece = std::max(
       kMinWritePiece, kChannelPacket - std::min(kChannelPacket, kWriteOverhead + handle.size()));
   std::size_t sent = 0;
@@ -506,7 +531,12 @@ Status SftpClient::write(const Handle& handle, std::uint64_t offset, std::string
   const bool delivered = pipeline(
       [&]() -> std::optional<Request> {
         // Nothing more is sent once a piece failed: what follows would leave a hole.
-        if (sent == bytes.size() || failure) return std::nullopt;
+        if (failure) return std::nullopt;
+        if (sent == bytes.size()) {
+          if (!thenSync) return std::nullopt;
+          thenSync = false;
+          return Request{sftp::kExtended, sftp::Writer().string(kFsync).string(handle).bytes()};
+        }
         const std::string_view chunk = bytes.substr(sent, piece);
         Request request{sftp::kWrite,
                         sftp::Writer().string(handle).u64(offset + sent).string(chunk).bytes()};
@@ -522,6 +552,19 @@ Status SftpClient::write(const Handle& handle, std::uint64_t offset, std::string
       kWindow);
   if (!delivered) return lostStatus(what);
   return failure ? failure->second : Status::OK();
+}
+
+StatusOr<FileAttributes> SftpClient::fsetstatThenFstat(const Handle& handle,
+                                                       const sftp::AttributeChange& change,
+                                                       const std::string& what) {
+  std::vector<Reply> replies;
+  if (!exchange({{sftp::kFsetstat, sftp::Writer().string(handle).attributes(change).bytes()},
+                 {sftp::kFstat, sftp::Writer().string(handle).bytes()}},
+                replies, 2)) {
+    return lostStatus(what);
+  }
+  if (Status changed = errorFrom(replies[0], what); !changed.ok()) return changed;
+  return attributesFrom(replies[1], what);
 }
 
 Status SftpClient::fsync(const Handle& handle, const std::string& what) {

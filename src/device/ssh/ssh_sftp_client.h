@@ -26,10 +26,13 @@ class SftpClient final {
  public:
   using Handle = std::string;
 
-  // Replies of a read: the bytes from the offset asked, and whether the end was met.
+  // Replies of a read: the bytes from the offset asked, whether the end was met, and whether
+  // the piece right after the bytes' short last one met it (the end, unless the server only
+  // answered short).
   struct Span {
     std::string bytes;
     bool end = false;
+    bool endAfterShort = false;
   };
 
   // Starts the SFTP subsystem, or `command` in an exec channel when one is given (a server
@@ -57,6 +60,15 @@ class SftpClient final {
   StatusOr<FileAttributes> lstat(const std::string& path, const std::string& what);
   std::vector<StatusOr<FileAttributes>> lstatAll(const std::vector<std::string>& paths,
                                                  const std::string& what);
+  // The lstat of each path and then the open of `path` for reading, in one window: a walk
+  // and the open at its end cost one round trip. The caller keeps the handle only when the
+  // walk says that what was opened is what it walked to.
+  struct Walked {
+    std::vector<StatusOr<FileAttributes>> attributes;
+    StatusOr<Handle> handle;
+  };
+  Walked lstatAllThenOpen(const std::vector<std::string>& paths, const std::string& path,
+                          const std::string& what);
   StatusOr<std::string> readlink(const std::string& path, const std::string& what);
   // What to ask together with where the server's working folder lies now: what each name
   // in it is (not followed), a handle on the folder itself, the fsync of such a handle.
@@ -96,6 +108,10 @@ class SftpClient final {
   StatusOr<FileAttributes> fstat(const Handle& handle, const std::string& what);
   Status fsetstat(const Handle& handle, const sftp::AttributeChange& change,
                   const std::string& what);
+  // The change and then what the handle is, in one round trip.
+  StatusOr<FileAttributes> fsetstatThenFstat(const Handle& handle,
+                                             const sftp::AttributeChange& change,
+                                             const std::string& what);
   // Up to `length` bytes from `offset`, asked for in pieces all in flight at once. Bytes
   // stop at the first piece that came back short, so a server that answers less than asked
   // loses nothing: the caller goes on from where the bytes end.
@@ -109,9 +125,10 @@ class SftpClient final {
   };
   Checked statAndRead(const Handle& handle, std::uint64_t offset, std::uint64_t length,
                       const std::string& what);
-  // All of `bytes` at `offset`, in pieces all in flight at once; the first error.
+  // All of `bytes` at `offset`, in pieces all in flight at once; the first error. With
+  // `thenSync`, the fsync follows the last piece in the same window.
   Status write(const Handle& handle, std::uint64_t offset, std::string_view bytes,
-               const std::string& what);
+               const std::string& what, bool thenSync = false);
   Status fsync(const Handle& handle, const std::string& what);
   Status close(const Handle& handle, const std::string& what);
   // Sends the close and goes on at once: for a handle whose close can tell nothing the
