@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <vector>
+
 #include "device/ssh/ssh_address.h"
 #include "device/ssh/ssh_command_runner.h"
 #include "device/ssh/ssh_connection.h"
@@ -19,10 +21,9 @@ namespace {
 // be done (said in the log).
 std::shared_ptr<SftpClient> asOwnerOfTheFiles(std::shared_ptr<SftpClient> sftp,
                                               const std::shared_ptr<SshConnection>& connection,
-                                              CommandRunner& runner, const std::string& root,
+                                              CommandRunner& runner,
+                                              const StatusOr<FileAttributes>& owner,
                                               const DeviceLog& log) {
-  const std::string home = (root == "/" ? "" : root) + "/var/mobile";
-  StatusOr<FileAttributes> owner = sftp->lstat(home, "read the owner of " + home);
   if (!owner.ok() || owner->type != FileType::kDirectory) return sftp;
   StatusOr<std::string> command = sftpCommandAsOwnerOf(runner, *owner);
   if (command.ok() && command->empty()) return sftp;
@@ -63,8 +64,11 @@ StatusOr<SshDevice> makeSshDevice(const SshDeviceOptions& options) {
   std::shared_ptr<SftpClient> sftp = std::move(*client);
 
   const std::string name = (*connection)->name();
-  StatusOr<FileAttributes> root =
-      sftp->lstat(address->root, "open the device root " + address->root + " on " + name);
+  // The root and the owner of the handset's files are asked in one round trip.
+  const std::string home = (address->root == "/" ? "" : address->root) + "/var/mobile";
+  std::vector<StatusOr<FileAttributes>> found = sftp->lstatAll(
+      {address->root, home}, "open the device root " + address->root + " on " + name);
+  const StatusOr<FileAttributes>& root = found[0];
   if (!root.ok()) return root.status();
   if (root->type != FileType::kDirectory && root->type != FileType::kSymbolicLink) {
     return Status::InvalidArgument("open the device root " + address->root + " on " + name,
@@ -72,7 +76,7 @@ StatusOr<SshDevice> makeSshDevice(const SshDeviceOptions& options) {
   }
   std::shared_ptr<CommandRunner> runner = makeSshCommandRunner(*connection);
   const std::shared_ptr<SftpClient> login = sftp;
-  sftp = asOwnerOfTheFiles(std::move(sftp), *connection, *runner, address->root, options.log);
+  sftp = asOwnerOfTheFiles(std::move(sftp), *connection, *runner, found[1], options.log);
   // Working as the login, nothing but where each write is made keeps a swapped link from
   // leading it out of the root.
   FolderServerStarter startInFolder;
