@@ -127,11 +127,17 @@ class SshReadableFile final : public ReadableFile {
 // Appends are gathered and sent a window at a time, so small appends do not cost a round
 // trip each; an error shows at the append, sync or close that sends. A sync goes in the
 // window of the last pieces, and a close right after a sync is not waited for: the bytes are
-// on the handset's disk by then, and nothing the close could say would change that.
+// on the handset's disk by then, and nothing the close could say would change that. The
+// permissions asked for a new file, when no owner is, go ahead of its first pieces (it is
+// private until then), and their failure fails that send as a piece's would.
 class SshWritableFile final : public WritableFile {
  public:
-  SshWritableFile(std::shared_ptr<SftpClient> client, SftpClient::Handle handle, std::string what)
-      : client_(std::move(client)), handle_(std::move(handle)), what_(std::move(what)) {}
+  SshWritableFile(std::shared_ptr<SftpClient> client, SftpClient::Handle handle, std::string what,
+                  std::optional<std::uint32_t> permissions)
+      : client_(std::move(client)),
+        handle_(std::move(handle)),
+        what_(std::move(what)),
+        permissions_(permissions) {}
   ~SshWritableFile() override {
     if (!closed_) client_->close(handle_, what_).ignore();
   }
@@ -174,8 +180,11 @@ class SshWritableFile final : public WritableFile {
   }
   // After a failed send the file has a hole; every later call says so.
   Status send(std::string_view bytes, bool thenSync = false) {
-    if (!failed_.ok() || (bytes.empty() && !thenSync)) return failed_;
-    failed_ = client_->write(handle_, offset_, bytes, what_, thenSync);
+    if (!failed_.ok() || (bytes.empty() && !thenSync && !permissions_)) return failed_;
+    std::optional<sftp::AttributeChange> change;
+    if (permissions_) change = sftp::AttributeChange{.permissions = *permissions_};
+    permissions_.reset();
+    failed_ = client_->write(handle_, offset_, bytes, what_, thenSync, change);
     offset_ += bytes.size();
     return failed_;
   }
@@ -189,6 +198,7 @@ class SshWritableFile final : public WritableFile {
   bool closed_ = false;
   // Synced, and nothing appended since.
   bool synced_ = false;
+  std::optional<std::uint32_t> permissions_;
 };
 
 class SshFileSystem final : public FileSystem {
@@ -257,13 +267,18 @@ class SshFileSystem final : public FileSystem {
     if (at.attributes) return Status::AlreadyExists(what, "File exists");
     StatusOr<SftpClient::Handle> handle = createExclusive(at, what);
     if (!handle.ok()) return handle.status();
+    const std::uint32_t permissions = ownership.permissions & 07777;
+    if (!ownership.owner && !ownership.group) {
+      return std::unique_ptr<WritableFile>(
+          std::make_unique<SshWritableFile>(at.client, std::move(*handle), what, permissions));
+    }
     if (Status status = applyOwnership(*at.client, *handle, ownership, what); !status.ok()) {
       at.client->close(*handle, what).ignore();
       at.client->remove(at.name, what).ignore();
       return status;
     }
     return std::unique_ptr<WritableFile>(
-        std::make_unique<SshWritableFile>(at.client, std::move(*handle), what));
+        std::make_unique<SshWritableFile>(at.client, std::move(*handle), what, std::nullopt));
   }
 
   Status renameItem(const std::string& source, const std::string& destination,
@@ -666,12 +681,11 @@ class SshFileSystem final : public FileSystem {
     return takenOr(handle.status(), at, what);
   }
 
+  // For a new file given an owner or a group: the permissions first, then the owner where it
+  // differs from the one the file got.
   static Status applyOwnership(SftpClient& client, const SftpClient::Handle& handle,
                                const NewFileOwnership& ownership, const std::string& what) {
     const std::uint32_t permissions = ownership.permissions & 07777;
-    if (!ownership.owner && !ownership.group) {
-      return client.fsetstat(handle, {.permissions = permissions}, what);
-    }
     StatusOr<FileAttributes> current =
         client.fsetstatThenFstat(handle, {.permissions = permissions}, what);
     if (!current.ok()) return current.status();

@@ -523,13 +523,20 @@ StatusOr<SftpClient::Span> SftpClient::readPieces(const Handle& handle, std::uin
 }
 
 Status SftpClient::write(const Handle& handle, std::uint64_t offset, std::string_view bytes,
-                         const std::string& what, bool thenSync) {
+                         const std::string& what, bool thenSync,
+                         std::optional<sftp::AttributeChange> changeFirst) {
   const std::size_t piece = std::max(
       kMinWritePiece, kChannelPacket - std::min(kChannelPacket, kWriteOverhead + handle.size()));
   std::size_t sent = 0;
   std::optional<std::pair<std::size_t, Status>> failure;
   const bool delivered = pipeline(
       [&]() -> std::optional<Request> {
+        if (changeFirst) {
+          Request change{sftp::kFsetstat,
+                         sftp::Writer().string(handle).attributes(*changeFirst).bytes()};
+          changeFirst.reset();
+          return change;
+        }
         // Nothing more is sent once a piece failed: what follows would leave a hole.
         if (failure) return std::nullopt;
         if (sent == bytes.size()) {

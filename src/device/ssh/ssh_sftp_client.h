@@ -126,9 +126,11 @@ class SftpClient final {
   Checked statAndRead(const Handle& handle, std::uint64_t offset, std::uint64_t length,
                       const std::string& what);
   // All of `bytes` at `offset`, in pieces all in flight at once; the first error. With
-  // `thenSync`, the fsync follows the last piece in the same window.
+  // `thenSync`, the fsync follows the last piece in the same window; with `changeFirst`, that
+  // change of the handle's attributes goes ahead of the first piece.
   Status write(const Handle& handle, std::uint64_t offset, std::string_view bytes,
-               const std::string& what, bool thenSync = false);
+               const std::string& what, bool thenSync = false,
+               std::optional<sftp::AttributeChange> changeFirst = std::nullopt);
   Status fsync(const Handle& handle, const std::string& what);
   Status close(const Handle& handle, const std::string& what);
   // Sends the close and goes on at once: for a handle whose close can tell nothing the
