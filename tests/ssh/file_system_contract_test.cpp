@@ -286,9 +286,10 @@ TEST_P(FileSystemContractTest, NoLinkLeadsOutOfTheRoot) {
 }
 
 // A path read once and then swapped for a link is read where the link leads inside the root,
-// never through it as the handset's own system would follow it.
+// never through it as the handset's own system would follow it; a folder is listed alike.
 TEST_P(FileSystemContractTest, APathReadBeforeALinkTookItsPlaceIsWalkedAfresh) {
   std::ofstream(server.outside() / "f") << "outside";
+  std::ofstream(server.outside() / "x") << "outside";
   std::filesystem::create_directories(host("/outside"));
   write("/outside/f", "in the root");
   std::filesystem::create_directories(host("/d"));
@@ -306,6 +307,9 @@ TEST_P(FileSystemContractTest, APathReadBeforeALinkTookItsPlaceIsWalkedAfresh) {
     ASSERT_TRUE(again.ok()) << again.status().toString();
     EXPECT_EQ(readAll(**again), "in the root");
   }
+  StatusOr<std::vector<std::string>> listed = fs->contentsOfDirectory("/d");
+  ASSERT_TRUE(listed.ok()) << listed.status().toString();
+  EXPECT_THAT(*listed, UnorderedElementsAre("f"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, FileSystemContractTest,

@@ -211,13 +211,20 @@ class SshFileSystem final : public FileSystem {
 
   StatusOr<std::vector<std::string>> contentsOfDirectory(const std::string& path) override {
     const std::string what = "list " + describePath(path);
-    const Located at = locate(path, true, what);
-    if (Status status = folderStatus(at, what); !status.ok()) return status;
-    StatusOr<std::vector<SftpClient::Listed>> listed = client_->listDirectory(at.remote(), what);
+    std::string remote;
+    std::optional<StatusOr<std::vector<SftpClient::Listed>>> along =
+        listAlongTheWalk(path, remote, what);
+    if (!along) {
+      const Located at = locate(path, true, what);
+      if (Status status = folderStatus(at, what); !status.ok()) return status;
+      remote = at.remote();
+      along = client_->listDirectory(remote, what);
+    }
+    StatusOr<std::vector<SftpClient::Listed>>& listed = *along;
     if (!listed.ok()) return listed.status();
     std::vector<std::string> names;
     names.reserve(listed->size());
-    Listing kept{path, at.remote(), client_->requestsSent(), {}};
+    Listing kept{path, remote, client_->requestsSent(), {}};
     for (SftpClient::Listed& entry : *listed) {
       if (entry.attributes) kept.attributes.emplace(entry.name, *entry.attributes);
       names.push_back(std::move(entry.name));
@@ -483,6 +490,31 @@ class SshFileSystem final : public FileSystem {
       return nullptr;
     }
     return &*listing_;
+  }
+
+  // The folder is opened in the window of its walk: an opendir never waits on what it meets.
+  // The handle is read only when the walk was straight (folders all the way, no link), so it
+  // is the folder the root says, and `remote` is then where it is; else it is closed unread
+  // and nothing is returned, for the caller to walk as usual.
+  std::optional<StatusOr<std::vector<SftpClient::Listed>>> listAlongTheWalk(
+      const std::string& path, std::string& remote, const std::string& what) {
+    std::vector<std::string> walk;
+    for (const std::string& part : pathComponents(path)) {
+      if (part == "." || part == "..") return std::nullopt;
+      walk.push_back(joined(walk.empty() ? root_ : walk.back(), part));
+    }
+    if (walk.empty()) return std::nullopt;
+    SftpClient::Walked walked = client_->lstatAllThenOpen(walk, walk.back(), what, true);
+    bool straight = walked.handle.ok();
+    for (size_t i = 0; straight && i < walk.size(); ++i) {
+      straight = walked.attributes[i].ok() && walked.attributes[i]->type == FileType::kDirectory;
+    }
+    if (!straight) {
+      if (walked.handle.ok()) client_->closeWithoutWaiting(*walked.handle);
+      return std::nullopt;
+    }
+    remote = walk.back();
+    return client_->listOpenedDirectory(*walked.handle, what);
   }
 
   // A path last walked straight to a regular file is walked again with its open in the same

@@ -249,14 +249,19 @@ std::vector<StatusOr<FileAttributes>> SftpClient::lstatAll(const std::vector<std
 }
 
 SftpClient::Walked SftpClient::lstatAllThenOpen(const std::vector<std::string>& paths,
-                                                const std::string& path, const std::string& what) {
+                                                const std::string& path, const std::string& what,
+                                                bool folder) {
   std::vector<Request> requests;
   requests.reserve(paths.size() + 1);
   for (const std::string& walked : paths) {
     requests.push_back({sftp::kLstat, sftp::Writer().string(walked).bytes()});
   }
-  requests.push_back(
-      {sftp::kOpen, sftp::Writer().string(path).u32(sftp::kOpenRead).attributes({}).bytes()});
+  if (folder) {
+    requests.push_back({sftp::kOpendir, sftp::Writer().string(path).bytes()});
+  } else {
+    requests.push_back(
+        {sftp::kOpen, sftp::Writer().string(path).u32(sftp::kOpenRead).attributes({}).bytes()});
+  }
   std::vector<Reply> replies;
   if (!exchange(std::move(requests), replies, kSmallWindow)) {
     return {std::vector<StatusOr<FileAttributes>>(paths.size(), lostStatus(what)),
@@ -341,11 +346,13 @@ StatusOr<std::vector<SftpClient::Listed>> SftpClient::listDirectory(const std::s
                                                                     const std::string& what) {
   StatusOr<Reply> opened = call(sftp::kOpendir, sftp::Writer().string(path).bytes(), what);
   if (!opened.ok()) return opened.status();
-  if (opened->type != sftp::kHandle) return errorFrom(*opened, what);
-  sftp::Reader handleReader(opened->body);
-  const Handle handle = handleReader.string();
-  if (!handleReader.ok()) return malformed(what);
+  StatusOr<Handle> handle = handleFrom(*opened, what);
+  if (!handle.ok()) return handle.status();
+  return listOpenedDirectory(*handle, what);
+}
 
+StatusOr<std::vector<SftpClient::Listed>> SftpClient::listOpenedDirectory(const Handle& handle,
+                                                                          const std::string& what) {
   // Reads of one handle are answered in the order asked, so a window of them walks the
   // folder without waiting for each; those sent past its end come back as end of file.
   const std::string readdir = sftp::Writer().string(handle).bytes();

@@ -67,8 +67,9 @@ class SftpClient final {
     std::vector<StatusOr<FileAttributes>> attributes;
     StatusOr<Handle> handle;
   };
+  // With `folder`, the open is an opendir.
   Walked lstatAllThenOpen(const std::vector<std::string>& paths, const std::string& path,
-                          const std::string& what);
+                          const std::string& what, bool folder = false);
   StatusOr<std::string> readlink(const std::string& path, const std::string& what);
   // What to ask together with where the server's working folder lies now: what each name
   // in it is (not followed), a handle on the folder itself, the fsync of such a handle.
@@ -95,6 +96,8 @@ class SftpClient final {
   };
   // Every name in the folder but "." and "..", with what the folder's reads told of each.
   StatusOr<std::vector<Listed>> listDirectory(const std::string& path, const std::string& what);
+  // The same for a folder already opened with opendir; the handle is closed.
+  StatusOr<std::vector<Listed>> listOpenedDirectory(const Handle& handle, const std::string& what);
   // Requests sent so far, for a caller that keeps an answer only while nothing else was asked.
   std::uint64_t requestsSent();
   Status mkdir(const std::string& path, const std::string& what);
