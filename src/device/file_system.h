@@ -152,6 +152,9 @@ class FileSystem {
   // Watches the names in a folder. This one cannot; a device that can be told of changes
   // (a local one) watches. Safe to call from another thread than the one changing files.
   virtual StatusOr<std::unique_ptr<DirectoryWatch>> watchDirectory(const std::string& path);
+  // A hint that files will be written in the folder soon: a device that readies itself for
+  // that (the SSH one starts the folder's own server) starts now. Changes nothing on disk.
+  virtual void expectWritesIn(const std::string& folder) { static_cast<void>(folder); }
   // The path as a person finds it on the machine that holds it ("/tmp/device/var/..." under
   // a device root), for messages.
   virtual std::string describePath(const std::string& path) const = 0;
@@ -208,6 +211,7 @@ class FileSystemWrapper : public FileSystem {
   StatusOr<std::unique_ptr<DirectoryWatch>> watchDirectory(const std::string& path) override {
     return current()->watchDirectory(path);
   }
+  void expectWritesIn(const std::string& folder) override { current()->expectWritesIn(folder); }
   std::string describePath(const std::string& path) const override {
     return current()->describePath(path);
   }

@@ -33,15 +33,26 @@ class FolderServerTest : public SshDeviceTest {
   std::shared_ptr<FileSystem> fs;
 };
 
+// Whether its server was started for a write or ahead of writes foretold, and whether it
+// was last used to write or to sync, a folder swapped for a link is neither written through
+// nor taken as synced.
 TEST_F(FolderServerTest, AFolderSwappedForALinkIsNotWrittenThrough) {
-  std::filesystem::rename(host("d"), host("d.real"));
-  std::filesystem::create_directory_symlink(server.outside(), host("d"));
+  std::filesystem::create_directory(host("e"));
+  std::filesystem::copy_file(host("d/first"), host("e/first"));
+  fs->expectWritesIn("/e");
+  ASSERT_TRUE(fs->syncDirectory("/d").ok());
+  for (const std::string folder : {"d", "e"}) {
+    SCOPED_TRACE(folder);
+    std::filesystem::rename(host(folder), host(folder + ".real"));
+    std::filesystem::create_directory_symlink(server.outside(), host(folder));
 
-  EXPECT_FALSE(write("/d/second").ok());
-  EXPECT_FALSE(fs->removeFile("/d/first").ok());
-  EXPECT_FALSE(std::filesystem::exists(server.outside() / "second"));
-  EXPECT_FALSE(std::filesystem::exists(host("d.real") / "second"));
-  EXPECT_TRUE(std::filesystem::exists(host("d.real") / "first"));
+    EXPECT_FALSE(fs->syncDirectory("/" + folder).ok());
+    EXPECT_FALSE(write("/" + folder + "/second").ok());
+    EXPECT_FALSE(fs->removeFile("/" + folder + "/first").ok());
+    EXPECT_FALSE(std::filesystem::exists(server.outside() / "second"));
+    EXPECT_FALSE(std::filesystem::exists(host(folder + ".real") / "second"));
+    EXPECT_TRUE(std::filesystem::exists(host(folder + ".real") / "first"));
+  }
 }
 
 TEST_F(FolderServerTest, AFolderMadeAgainUnderItsNameIsWrittenInTheNewOne) {

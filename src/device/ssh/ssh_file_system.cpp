@@ -355,6 +355,13 @@ class SshFileSystem final : public FileSystem {
     return synced;
   }
 
+  void expectWritesIn(const std::string& folder) override {
+    if (!startInFolder_ || folderServers_.contains(folder)) return;
+    const std::string what = "start the file work in " + describePath(folder);
+    const Located at = locate(folder, true, what);
+    if (folderStatus(at, what).ok()) startAhead(folder, at.remote());
+  }
+
   StatusOr<std::unique_ptr<FileLock>> lockFile(const std::string& path) override {
     const std::string what = "lock " + describePath(path);
     const Located at = locate(path, false, what);
