@@ -90,6 +90,10 @@ RestoreBackupResult BackupStore::restoreBackupLocked(const std::string& entry,
       return result;
     }
   }
+  // The live files' folders get ready for their writes while the safety copies are made.
+  for (const RestoreJournal::Entry& planned : journal.entries) {
+    files_.fileSystem().expectWritesIn(parentPath(std::string(planned.file->livePath)));
+  }
   NSLog("Backing Up Current Settings");
   const auto preferences = files_.attributesOfItemAtPath(kPreferences);
   for (RestoreJournal::Entry& planned : journal.entries) {
