@@ -367,10 +367,13 @@ class SshFileSystem final : public FileSystem {
     const Located at = locate(path, false, what);
     if (!at.status.ok()) return at.status;
     listing_.reset();
-    startAhead(parentOf(path), at.folder);
     std::shared_ptr<SshRemoteLock>& keeper = locks_[at.remote()];
     if (!keeper) keeper = std::make_shared<SshRemoteLock>(client_->connection(), at.remote());
-    return keeper->take(what);
+    // The folder's server starts while the lock's shell does.
+    const Status asked = keeper->askToTake(what);
+    startAhead(parentOf(path), at.folder);
+    if (!asked.ok()) return asked;
+    return keeper->answerToTake(what);
   }
 
   // One walk to the folder, then every name's lstat in one pass: a listing of a thousand

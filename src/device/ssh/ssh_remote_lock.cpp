@@ -180,6 +180,11 @@ StatusOr<std::vector<std::string>> SshRemoteLock::answer(const std::string& what
 }
 
 StatusOr<std::unique_ptr<FileLock>> SshRemoteLock::take(const std::string& what) {
+  if (Status asked = askToTake(what); !asked.ok()) return asked;
+  return answerToTake(what);
+}
+
+Status SshRemoteLock::askToTake(const std::string& what) {
   const std::lock_guard lock(connection_->mutex());
   if (connection_->isLost()) return Status::IOError(what, connection_->lostReason());
   // The shell has ended (killed on the handset): one more is started.
@@ -194,6 +199,12 @@ StatusOr<std::unique_ptr<FileLock>> SshRemoteLock::take(const std::string& what)
       static_cast<int>(ask.size())) {
     return failure(what, "cannot ask the handset");
   }
+  return Status::OK();
+}
+
+StatusOr<std::unique_ptr<FileLock>> SshRemoteLock::answerToTake(const std::string& what) {
+  const std::lock_guard lock(connection_->mutex());
+  if (!channel_) return Status::IOError(what, "the lock was not asked for");
   StatusOr<std::vector<std::string>> lines = answer(what);
   if (!lines.ok()) return lines.status();
   std::string takenOver;

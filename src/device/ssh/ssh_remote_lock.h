@@ -25,6 +25,10 @@ class SshRemoteLock final : public std::enable_shared_from_this<SshRemoteLock> {
 
   // Held until the result is destroyed; Busy, naming the holder, when another has it.
   StatusOr<std::unique_ptr<FileLock>> take(const std::string& what);
+  // The same in two halves, so that the caller may do other work on the connection while
+  // the handset's shell starts and answers: ask, then the answer.
+  Status askToTake(const std::string& what);
+  StatusOr<std::unique_ptr<FileLock>> answerToTake(const std::string& what);
 
  private:
   class Held;
