@@ -115,11 +115,10 @@ void JsonWriter::writeNumber(Number number) {
   const auto whole = std::fabs(number) < kLargestPlainWhole ? static_cast<int64_t>(number) : 0;
   if (whole == number && (whole != 0 || !std::signbit(number))) {
     end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
-    *end++ = '.';
-    *end++ = '0';
   } else {
     end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    // -0, and a whole number too large for the plain case, still read back as a fraction.
+    // -0 keeps its sign only as a fraction; a whole number too large for the plain case is
+    // written as one too.
     if (std::string_view(digits, static_cast<size_t>(end - digits)).find_first_of(".e") ==
         std::string_view::npos) {
       *end++ = '.';

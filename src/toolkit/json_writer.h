@@ -13,7 +13,7 @@ namespace velmora {
 // and free than its text costs to write. Strings come out as nlohmann's compact dump writes
 // them, invalid UTF-8 included (written as U+FFFD). A float is written in the fewest digits
 // that read back as the same float, so 0.13f is "0.13", not the digits of the double it
-// widens to; a whole float keeps a ".0" to read back as a fraction.
+// widens to, and a whole one as an integer ("320"): most of the screen's numbers are whole.
 //
 // Inside an object, name each member with key() before its value; the writer puts the
 // commas. Objects and arrays nest at most 64 deep.

@@ -30,16 +30,17 @@ class UIApplication;
 //   "kind"      "view", "label", "image", "button", "textField", "window", "navigationBar",
 //               "alert", "actionSheet", ... (UIView::kind); draw unknown kinds as "view"
 //   "frame"     [x, y, width, height] in screen points
-//   "clip"      [x, y, width, height]: the part left visible by clipping ancestors
-//   "alpha"     opacity, the product of the view's and its ancestors'
-//   "background" [r, g, b, a], when the view has a background colour
+//   "clip"      [x, y, width, height]: the part left visible by clipping ancestors; absent
+//               when it is the parent's clip (for a root, the screen's: [0, 0, width, height])
+//   "alpha"     opacity, the product of the view's and its ancestors'; absent when 1
+//   "background" [r, g, b, a], when the view has a background colour that is not clear
 //   "gradient"  [[r, g, b, a] top, [r, g, b, a] bottom], drawn over the background colour
 //   "cornerRadius" in points, when the corners are rounded
 //   "border"    {"color": [r, g, b, a], "width": points}, drawn inside the frame
 //   "tag"       when not 0
 //   label:      (text centred vertically in the frame, as the handset draws it)
 //               "text", "textColor" [r,g,b,a], "font" {"family","size","bold"},
-//               "align" "left"|"center"|"right", "shadow" {"color", "offset": [w, h]},
+//               "align" "center"|"right" (absent: left), "shadow" {"color", "offset": [w, h]},
 //               "highlighted", "lines" (absent: one line, cut at the frame; 0: as many
 //               lines as the text needs, wrapped at words within the frame's width; line
 //               feeds in the text start new lines)
@@ -66,7 +67,7 @@ class ScreenModelCache final {
  public:
   struct Placement {
     CGRect frame;
-    CGRect clip;
+    std::optional<CGRect> clip;  // none when it is the parent's
     CGFloat alpha;
     std::optional<uint64_t> parent;
     bool operator==(const Placement&) const = default;

@@ -18,8 +18,8 @@ void UILabel::describe(JsonWriter& entry) const {
   entry.member("text", text_);
   entry.member("textColor", currentTextColor());
   entry.member("font", font_);
-  entry.member("align",
-               kAlignments[textAlignment_ >= 0 && textAlignment_ <= 2 ? textAlignment_ : 0]);
+  // Absent: left, the usual.
+  if (textAlignment_ > 0 && textAlignment_ <= 2) entry.member("align", kAlignments[textAlignment_]);
   if (shadowColor_) {
     entry.key("shadow");
     entry.beginObject();

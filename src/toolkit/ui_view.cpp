@@ -168,7 +168,10 @@ bool UIView::handleScroll(CGFloat) {
 
 void UIView::describe(JsonWriter& entry) const {
   if (tag_ != 0) entry.member("tag", tag_);
-  if (backgroundColor_) entry.member("background", *backgroundColor_);
+  // A clear colour draws nothing, as no colour does.
+  if (backgroundColor_ && backgroundColor_->alpha() > 0) {
+    entry.member("background", *backgroundColor_);
+  }
   if (gradient_) {
     entry.key("gradient");
     entry.beginArray();

@@ -67,10 +67,15 @@ void ScreenChannel::published(const PublishedScreen& screen) {
   if (!side) {
     side = serialised(side_ && !screen.working ? side_() : nlohmann::json::object());
   }
-  ScreenSnapshot snapshot{screen.version, screen.text, std::move(side)};
+  ScreenSnapshot snapshot{screen.version, screen.text, std::move(side), screen.version};
   std::vector<Watch> answered;
   {
     std::lock_guard lock(mutex_);
+    // A panel made again that reads the same has not changed: pages keep the one they show.
+    if (current_.side && *current_.side == *snapshot.side) {
+      snapshot.side = current_.side;
+      snapshot.sideVersion = current_.sideVersion;
+    }
     current_ = std::move(snapshot);
     handled_ = taken_;
     std::erase_if(watches_, [&](Watch& watch) {

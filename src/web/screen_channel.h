@@ -18,11 +18,16 @@ namespace velmora {
 
 // One publication of the main loop, shared by every page that asks: the screen model and
 // the side panel as JSON texts. Version 0 means that the main loop has published
-// nothing yet (both texts are then null).
+// nothing yet (both texts are then null). `sideVersion` is the publication whose side panel
+// first read as this one does: a page that has drawn that version or a later one shows it.
 struct ScreenSnapshot {
   uint64_t version = 0;
   std::shared_ptr<const std::string> screen;
   std::shared_ptr<const std::string> side;
+  uint64_t sideVersion = 0;
+
+  // Whether a page that has drawn version `drawn` lacks this side panel.
+  bool sideNewerThan(uint64_t drawn) const { return sideVersion > drawn; }
 };
 
 // The web front-end's event source: the meeting point of the HTTP thread and the main loop.

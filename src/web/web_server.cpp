@@ -104,15 +104,19 @@ std::string bindableHost(const std::string& host) {
 
 // An answer of the screen's state, as the bytes it goes out as: the head and the JSON body's
 // small parts are written here, and the screen and side panel are sent from the publication
-// itself, never copied.
+// itself, never copied. The side panel is left out for a page that has drawn version `drawn`
+// and shows it already.
 class StateAnswer final {
  public:
-  StateAnswer(const ScreenSnapshot& snapshot, const std::string& log, bool keepAlive)
+  StateAnswer(const ScreenSnapshot& snapshot, uint64_t drawn, const std::string& log,
+              bool keepAlive)
       : snapshot_(snapshot),
+        side_(snapshot.sideNewerThan(drawn) ? std::string_view(*snapshot.side)
+                                            : std::string_view{}),
         opening_("{\"version\":" + std::to_string(snapshot.version) + ",\"screen\":"),
         closing_(",\"log\":" + log + "}") {
-    const size_t length = opening_.size() + snapshot_.screen->size() + kSide.size() +
-                          snapshot_.side->size() + closing_.size();
+    const size_t length = opening_.size() + snapshot_.screen->size() + sideKey().size() +
+                          side_.size() + closing_.size();
     head_ = "HTTP/1.1 200 OK\r\n";
     for (const auto& [name, value] : kSecurityHeaders) {
       head_ += std::string(name) + ": " + value + "\r\n";
@@ -126,15 +130,19 @@ class StateAnswer final {
     return {asio::buffer(head_),
             asio::buffer(opening_),
             asio::buffer(*snapshot_.screen),
-            asio::buffer(kSide.data(), kSide.size()),
-            asio::buffer(*snapshot_.side),
+            asio::buffer(sideKey().data(), sideKey().size()),
+            asio::buffer(side_.data(), side_.size()),
             asio::buffer(closing_)};
   }
   size_t size() const { return asio::buffer_size(buffers()); }
 
  private:
-  static constexpr std::string_view kSide = ",\"side\":";
+  std::string_view sideKey() const {
+    return side_.empty() ? std::string_view{} : std::string_view(",\"side\":");
+  }
+
   const ScreenSnapshot snapshot_;
+  const std::string_view side_;  // in snapshot_'s text, or empty
   std::string head_;
   const std::string opening_;
   const std::string closing_;
@@ -261,9 +269,11 @@ class Connection final : public std::enable_shared_from_this<Connection> {
       const auto log = decimalParameter(query, "log", 0);
       if (!log) return refuse({400, "Give the last log line seen as log=N."});
       logAfter_ = *log;
+      drawn_ = 0;
       if (path == "/api/screen") return awaitScreen(0, kFirstScreenTimeout);
       const auto after = decimalParameter(query, "after", std::nullopt);
       if (!after) return refuse({400, "Give the version seen last as after=N."});
+      drawn_ = *after;
       return awaitScreen(*after, kWaitTimeout);
     }
     if (const PageFile* file = findPageFile(path)) {
@@ -289,6 +299,8 @@ class Connection final : public std::enable_shared_from_this<Connection> {
     logAfter_ = *log;
     auto event = parsePageEvent(parser_->get().body());
     if (!event) return refuse({400, "That is not an event the page sends."});
+    // The page stamps an event with the screen it shows.
+    drawn_ = event->screenVersion;
     AimedEvent aimed{std::move(event->event),
                      ScreenAim{event->screenVersion, std::chrono::steady_clock::now()}};
     const auto posted = state_->channel.post(std::move(aimed), eventAnswerer());
@@ -338,7 +350,8 @@ class Connection final : public std::enable_shared_from_this<Connection> {
       const auto connection = self.lock();
       if (!connection || !snapshot) return closing(std::move(snapshot));
       auto answer = std::make_shared<const StateAnswer>(
-          *snapshot, state->log.linesAfter(connection->logAfter_), connection->keepAlive_);
+          *snapshot, connection->drawn_, state->log.linesAfter(connection->logAfter_),
+          connection->keepAlive_);
       beast::error_code error;
       const size_t sent = connection->stream_.socket().send(answer->buffers(), 0, error);
       const bool failed = error && error != asio::error::would_block;
@@ -381,8 +394,8 @@ class Connection final : public std::enable_shared_from_this<Connection> {
   void sendState(const ScreenSnapshot& snapshot) {
     if (answered_) return;
     answered_ = true;
-    writeState(std::make_shared<const StateAnswer>(snapshot, state_->log.linesAfter(logAfter_),
-                                                   keepAlive_),
+    writeState(std::make_shared<const StateAnswer>(snapshot, drawn_,
+                                                   state_->log.linesAfter(logAfter_), keepAlive_),
                0);
   }
 
@@ -464,6 +477,8 @@ class Connection final : public std::enable_shared_from_this<Connection> {
   ScreenChannel::WatchId watch_ = 0;
   std::function<void()> onTimeout_;
   uint64_t logAfter_ = 0;
+  // The version the page has drawn, with its side panel.
+  uint64_t drawn_ = 0;
   // Whether the request asked to keep the connection open.
   bool keepAlive_ = false;
   // Which request of the connection is being served; a late timer or answer of an earlier

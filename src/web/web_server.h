@@ -19,6 +19,8 @@ class ScreenChannel;
 //   GET  /api/wait?after=N&log=S     long poll: the first publication above version N
 //   POST /api/event?log=S            one tap, text or scroll; answers with the screen after it
 // Each answer is {"version", "screen", "side", "log"}, with the log lines numbered above S.
+// "side" is left out when the page has it: its side panel has not changed since the version
+// the request names (N, or the event's "version"); /api/screen always carries it.
 //
 // One thread serves every connection, event-driven: a connection that is slow to send its
 // request, or waits for a publication, holds no thread. Each request must arrive whole,

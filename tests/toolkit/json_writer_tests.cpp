@@ -79,13 +79,16 @@ TEST(JsonWriter, NumbersReadBackAsTheValuesWritten) {
     JsonWriter writer;
     writer.value(number);
     const auto read = nlohmann::json::parse(writer.text());
-    EXPECT_TRUE(read.is_number_float()) << writer.text();
     EXPECT_EQ(read.get<float>(), number) << writer.text();
     EXPECT_EQ(std::signbit(read.get<float>()), std::signbit(number)) << writer.text();
   }
   JsonWriter whole;
+  whole.beginArray();
   whole.value(320.0f);
-  EXPECT_EQ(whole.text(), "320.0");
+  whole.value(-64.0);
+  whole.value(-0.0f);
+  whole.endArray();
+  EXPECT_EQ(whole.text(), "[320,-64,-0.0]");
   JsonWriter shortest;
   shortest.value(0.13f);
   EXPECT_EQ(shortest.text(), "0.13");

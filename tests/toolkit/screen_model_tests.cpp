@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,8 @@ TEST_F(ScreenModelAfterChanges, EachModelShowsTheViewsAsTheyAreNow) {
        [](const nlohmann::json& e) { EXPECT_EQ(e["frame"][1], 70.0); }},
       {"fainter", [&] { window->setAlpha(0.5f); },
        [](const nlohmann::json& e) { EXPECT_EQ(e["alpha"], 0.5); }},
+      {"opaque again", [&] { window->setAlpha(1); },
+       [](const nlohmann::json& e) { EXPECT_FALSE(e.contains("alpha")); }},
       {"another parent",
        [&] {
          window->addSubview(box);
@@ -77,12 +80,37 @@ TEST_F(ScreenModelAfterChanges, EachModelShowsTheViewsAsTheyAreNow) {
        [](const nlohmann::json& e) {
          EXPECT_EQ(e["clip"], (nlohmann::json{0, 10, 320, 80}));
        }},
+      {"unclipped", [&] { box->setClipsToBounds(false); },
+       [](const nlohmann::json& e) { EXPECT_FALSE(e.contains("clip")); }},
   };
   for (const auto& c : cases) {
     c.change();
     c.check(entryOf(*label));
     EXPECT_EQ(entryOf(*label), entryOf(*label)) << c.what << ": a second model differs";
   }
+}
+
+TEST_F(ScreenModelAfterChanges, AClipIsWrittenOnlyWhereItDiffersFromTheParentsClip) {
+  // The label sits in a view that does not clip, inside one that does.
+  auto inner = std::make_shared<UIView>(CGRectMake(0, 0, 320, 200));
+  box->setClipsToBounds(true);
+  window->addSubview(box);
+  box->addSubview(inner);
+  inner->addSubview(label);
+  const nlohmann::json screen = application.screen();
+  // Each entry's clip, taking the parent's where it is left out, as the page does.
+  std::map<uint64_t, nlohmann::json> clips;
+  for (const auto& entry : screen["views"]) {
+    EXPECT_FALSE(entry.contains("alpha")) << entry;
+    const auto parent = entry.find("parent");
+    clips[entry["id"]] = entry.value(
+        "clip", parent == entry.end() ? nlohmann::json{0, 0, 320, 480} : clips.at(*parent));
+  }
+  EXPECT_FALSE(entryOf(*box).contains("clip"));
+  EXPECT_EQ(entryOf(*inner)["clip"], (nlohmann::json{0, 0, 320, 80}));
+  EXPECT_FALSE(entryOf(*label).contains("clip"));
+  EXPECT_EQ(clips.at(label->viewId()), (nlohmann::json{0, 0, 320, 80}));
+  EXPECT_EQ(clips.at(window->viewId()), (nlohmann::json{0, 0, 320, 480}));
 }
 
 TEST_F(ScreenModelAfterChanges, AButtonShowsItsTitleLabelsNewTextAndAGoneViewIsGone) {

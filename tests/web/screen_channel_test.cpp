@@ -269,6 +269,46 @@ TEST(ScreenChannelSidePanelTest, ScrollsKeepTheSidePanelAndQueuedOnesShareOnePub
   channel.close();
 }
 
+TEST(ScreenChannelSidePanelTest, ThePanelsVersionIsThePublicationWhereItLastReadDifferently) {
+  std::string panel = "a";
+  ScreenChannel channel([&panel] { return nlohmann::json{{"panel", panel}}; });
+  uint64_t version = 0;
+  const auto handle = [&](Event event, const std::string& now, bool working = false) {
+    panel = now;
+    ASSERT_EQ(
+        channel
+            .post({std::move(event), ScreenAim{1, std::chrono::steady_clock::now()}}, [](auto) {})
+            .status,
+        PostStatus::kQueued);
+    ASSERT_TRUE(channel.next());
+    PublishedScreen screen = publishedScreenOf({{"version", ++version}});
+    screen.working = working;
+    channel.published(screen);
+  };
+  channel.published(publishedScreenOf({{"version", ++version}}));
+  EXPECT_EQ(channel.current().sideVersion, 1u);
+  EXPECT_TRUE(channel.current().sideNewerThan(0));
+  EXPECT_FALSE(channel.current().sideNewerThan(1));
+  const struct {
+    Event event;
+    std::string panel;
+    bool working;
+    uint64_t sideVersion;
+  } steps[] = {
+      {TapEvent{{1, 1}}, "a", false, 1},        // made again, reads the same
+      {TapEvent{{1, 1}}, "b", false, 3},        // changed
+      {ScrollEvent{{1, 1}, 5}, "c", false, 3},  // a scroll does not make it
+      {TapEvent{{1, 1}}, "c", true, 3},         // nor does work
+      {TapEvent{{1, 1}}, "c", false, 6},        // made after the work
+      {TapEvent{{1, 1}}, "a", false, 7},        // back to an earlier text: a change still
+  };
+  for (const auto& step : steps) {
+    handle(step.event, step.panel, step.working);
+    EXPECT_EQ(channel.current().sideVersion, step.sideVersion) << "at version " << version;
+  }
+  channel.close();
+}
+
 TEST(ScreenChannelSidePanelTest, WhileTheScreenWorksTheSidePanelIsKeptAndAWakeComesFirst) {
   int made = 0;
   ScreenChannel channel([&made] { return nlohmann::json{{"made", ++made}}; });

@@ -99,5 +99,46 @@ TEST_F(WebEventsTest, AnAnswerCarriesOnlyTheLogLinesAfterTheOnesThePageHas) {
   EXPECT_TRUE(fresh[0]["time"].is_number_integer());
 }
 
+TEST_F(WebEventsTest, AnAnswerLeavesOutTheSidePanelOnlyWhileThePageShowsItAlready) {
+  makeFiveRows();
+  // A page that sends each event on the screen of the last answer and keeps its side panel
+  // when an answer leaves it out: after each answer, it shows the panel as it is now.
+  json shown = state();
+  int carried = 0;
+  int left = 0;
+  const json scroll = {{"type", "scroll"}, {"x", 160}, {"y", 300}, {"dy", -40}};
+  const auto page = [&](const HttpReply& reply) {
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    const json answer = reply.json();
+    if (answer.contains("side")) {
+      shown["side"] = answer["side"];
+      ++carried;
+    } else {
+      ++left;
+    }
+    shown["version"] = answer["version"];
+    EXPECT_EQ(shown["side"], state()["side"]) << "after version " << answer["version"];
+  };
+  page(send(event(scroll, shown["version"])));
+  page(send(tapOn("Row 2")));
+  page(send(tapOn("Cancel")));
+  page(send(tapOn("Backup")));
+  page(send(tapOn("Backup All")));
+  page(send(tapOn("No Thanks")));
+  page(send(event(scroll, shown["version"])));
+  EXPECT_GE(carried, 1) << "the backup's result line";
+  EXPECT_GE(left, 4);
+
+  // A page that has drawn an older panel, a fresh one and the first screen all get it.
+  const json now = state();
+  ASSERT_TRUE(now.contains("side"));
+  const HttpReply late = send(event(scroll, 1));
+  ASSERT_EQ(late.status, 200) << late.body;
+  EXPECT_EQ(late.json()["side"], now["side"]);
+  const HttpReply fresh = send(apiGet("/api/wait?after=0"));
+  ASSERT_EQ(fresh.status, 200) << fresh.body;
+  EXPECT_EQ(fresh.json()["side"], now["side"]);
+}
+
 }  // namespace
 }  // namespace velmora::testing
