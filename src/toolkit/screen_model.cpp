@@ -87,7 +87,12 @@ void placeMembers(ScreenModelCache::Entry& kept, const UIView& view,
   }
   const ScreenModelCache::Placement& was = kept.placement;
   if (first || was.frame != placement.frame) {
-    writeMembers(kept.frame, [&](JsonWriter& json) { writeRect(json, "frame", placement.frame); });
+    if (placement.frame) {
+      writeMembers(kept.frame,
+                   [&](JsonWriter& json) { writeRect(json, "frame", *placement.frame); });
+    } else {
+      kept.frame.clear();
+    }
   }
   if (first || was.clip != placement.clip || was.alpha != placement.alpha ||
       was.parent != placement.parent) {
@@ -107,20 +112,22 @@ class ModelBuilder {
       : application_(application), cache_(cache), json_(json), model_(model) {}
 
   // Adds the view and the visible views below it. `origin` is the screen position of the
-  // parent's coordinate origin, `clip` what clipping ancestors leave visible and `parentClip`
-  // the clip of the parent's own entry (the screen's for a root). `reachable` is false under
+  // parent's coordinate origin, `clip` what clipping ancestors leave visible, and `parentFrame`
+  // and `parentClip` the parent's own (the screen's for a root). `reachable` is false under
   // an alert or sheet, where no tap can get through, and while the application ignores
   // touches: no tap point is looked for.
   void add(const UIView& view, std::optional<uint64_t> parent, CGPoint origin, CGRect clip,
-           CGRect parentClip, CGFloat alpha, bool reachable) {
+           CGRect parentFrame, CGRect parentClip, CGFloat alpha, bool reachable) {
     alpha *= view.alpha();
     if (view.isHidden() || alpha < kMinimumVisibleAlpha) return;
     const CGRect frame{{origin.x + view.frame().origin.x, origin.y + view.frame().origin.y},
                        view.frame().size};
     json_.beginObject();
-    const std::optional<CGRect> ownClip =
-        clip == parentClip ? std::nullopt : std::optional<CGRect>(clip);
-    writeKeptMembers(view, {frame, ownClip, alpha, parent});
+    // What the parent's entry says already is left out.
+    const auto own = [](const CGRect& rect, const CGRect& parents) {
+      return rect == parents ? std::nullopt : std::optional<CGRect>(rect);
+    };
+    writeKeptMembers(view, {own(frame, parentFrame), own(clip, parentClip), alpha, parent});
     if (std::string_view(view.kind()) == "textField") model_.showsTextField = true;
     if (reachable && view.respondsToTap() && view.isUserInteractionEnabled()) {
       const CGRect visible = CGRectIntersection(frame, clip);
@@ -145,7 +152,7 @@ class ModelBuilder {
     const CGPoint childOrigin{frame.origin.x - view.bounds().origin.x,
                               frame.origin.y - view.bounds().origin.y};
     for (const auto& subview : view.subviews()) {
-      add(*subview, view.viewId(), childOrigin, childClip, clip, alpha, reachable);
+      add(*subview, view.viewId(), childOrigin, childClip, frame, clip, alpha, reachable);
     }
   }
 
@@ -219,12 +226,12 @@ ScreenModel screenModel(UIApplication& application, ScreenModelCache& cache, siz
   ModelBuilder builder(application, cache, json, model);
   const bool takesTouches = !application.isIgnoringInteractionEvents();
   for (const auto& window : application.windows()) {
-    builder.add(*window, std::nullopt, CGPoint{0, 0}, theme::kScreenBounds, theme::kScreenBounds, 1,
-                takesTouches && !modal);
+    builder.add(*window, std::nullopt, CGPoint{0, 0}, theme::kScreenBounds, theme::kScreenBounds,
+                theme::kScreenBounds, 1, takesTouches && !modal);
   }
   if (modal) {
     builder.add(application.modalLayer(), std::nullopt, CGPoint{0, 0}, theme::kScreenBounds,
-                theme::kScreenBounds, 1, takesTouches);
+                theme::kScreenBounds, theme::kScreenBounds, 1, takesTouches);
   }
   json.endArray();
   json.endObject();

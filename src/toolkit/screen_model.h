@@ -29,9 +29,10 @@ class UIApplication;
 //   "parent"    the id of its superview; absent for a root (a window, the modal layer)
 //   "kind"      "view", "label", "image", "button", "textField", "window", "navigationBar",
 //               "alert", "actionSheet", ... (UIView::kind); draw unknown kinds as "view"
-//   "frame"     [x, y, width, height] in screen points
+//   "frame"     [x, y, width, height] in screen points; absent when it is the parent's frame
+//               (for a root, the screen's: [0, 0, width, height])
 //   "clip"      [x, y, width, height]: the part left visible by clipping ancestors; absent
-//               when it is the parent's clip (for a root, the screen's: [0, 0, width, height])
+//               when it is the parent's clip (for a root, the screen's)
 //   "alpha"     opacity, the product of the view's and its ancestors'; absent when 1
 //   "background" [r, g, b, a], when the view has a background colour that is not clear
 //   "gradient"  [[r, g, b, a] top, [r, g, b, a] bottom], drawn over the background colour
@@ -66,8 +67,9 @@ class UIApplication;
 class ScreenModelCache final {
  public:
   struct Placement {
-    CGRect frame;
-    std::optional<CGRect> clip;  // none when it is the parent's
+    // Each none when it is the parent's.
+    std::optional<CGRect> frame;
+    std::optional<CGRect> clip;
     CGFloat alpha;
     std::optional<uint64_t> parent;
     bool operator==(const Placement&) const = default;

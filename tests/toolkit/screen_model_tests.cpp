@@ -90,27 +90,45 @@ TEST_F(ScreenModelAfterChanges, EachModelShowsTheViewsAsTheyAreNow) {
   }
 }
 
-TEST_F(ScreenModelAfterChanges, AClipIsWrittenOnlyWhereItDiffersFromTheParentsClip) {
-  // The label sits in a view that does not clip, inside one that does.
+TEST_F(ScreenModelAfterChanges, AFrameOrClipIsWrittenOnlyWhereItDiffersFromTheParents) {
+  // The label sits in a view that does not clip, inside one that does and that another view
+  // covers exactly.
   auto inner = std::make_shared<UIView>(CGRectMake(0, 0, 320, 200));
+  auto cover = std::make_shared<UIView>(CGRectMake(0, 0, 320, 80));
   box->setClipsToBounds(true);
   window->addSubview(box);
   box->addSubview(inner);
+  box->addSubview(cover);
   inner->addSubview(label);
   const nlohmann::json screen = application.screen();
-  // Each entry's clip, taking the parent's where it is left out, as the page does.
-  std::map<uint64_t, nlohmann::json> clips;
+  // Each entry's place, taking the parent's where it is left out, as the page does.
+  const nlohmann::json whole = {0, 0, 320, 480};
+  std::map<uint64_t, nlohmann::json> frames, clips;
   for (const auto& entry : screen["views"]) {
     EXPECT_FALSE(entry.contains("alpha")) << entry;
     const auto parent = entry.find("parent");
-    clips[entry["id"]] = entry.value(
-        "clip", parent == entry.end() ? nlohmann::json{0, 0, 320, 480} : clips.at(*parent));
+    const bool root = parent == entry.end();
+    frames[entry["id"]] = entry.value("frame", root ? whole : frames.at(*parent));
+    clips[entry["id"]] = entry.value("clip", root ? whole : clips.at(*parent));
   }
-  EXPECT_FALSE(entryOf(*box).contains("clip"));
-  EXPECT_EQ(entryOf(*inner)["clip"], (nlohmann::json{0, 0, 320, 80}));
-  EXPECT_FALSE(entryOf(*label).contains("clip"));
-  EXPECT_EQ(clips.at(label->viewId()), (nlohmann::json{0, 0, 320, 80}));
-  EXPECT_EQ(clips.at(window->viewId()), (nlohmann::json{0, 0, 320, 480}));
+  const struct {
+    const UIView& view;
+    bool framed, clipped;
+    nlohmann::json frame, clip;
+  } expected[] = {
+      {*window, false, false, whole, whole},
+      {*box, true, false, {0, 0, 320, 80}, whole},
+      {*inner, true, true, {0, 0, 320, 200}, {0, 0, 320, 80}},
+      {*cover, false, true, {0, 0, 320, 80}, {0, 0, 320, 80}},
+      {*label, true, false, {0, 40, 320, 30}, {0, 0, 320, 80}},
+  };
+  for (const auto& e : expected) {
+    const nlohmann::json entry = entryOf(e.view);
+    EXPECT_EQ(entry.contains("frame"), e.framed) << entry;
+    EXPECT_EQ(entry.contains("clip"), e.clipped) << entry;
+    EXPECT_EQ(frames.at(e.view.viewId()), e.frame) << entry;
+    EXPECT_EQ(clips.at(e.view.viewId()), e.clip) << entry;
+  }
 }
 
 TEST_F(ScreenModelAfterChanges, AButtonShowsItsTitleLabelsNewTextAndAGoneViewIsGone) {
