@@ -112,6 +112,12 @@ await runTest('screen_flow', async ({ shots, atEnd }) => {
   assert.ok(!existsSync(device.path(BACKUPS, 'Nightly.vlmr')));
   await shot('list');
   await other.locator('.touchable[data-tap-text="Nightly"]').waitFor({ state: 'detached' });
+  // The other tab's answers leave out the side panel while it has it; it shows this one's.
+  const sideOf = async (tab) => JSON.stringify(await tab.locator('#result, #files').allTextContents());
+  const wanted = await sideOf(page);
+  assert.match(wanted, /Deleted Nightly/);
+  for (let i = 0; i < 50 && (await sideOf(other)) !== wanted; i++) await other.waitForTimeout(100);
+  assert.equal(await sideOf(other), wanted, 'the other tab shows the same side panel');
 
   assert.deepEqual(pageErrors, [], 'the page runs without errors');
   await browser.close();
