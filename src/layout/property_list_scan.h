@@ -15,7 +15,8 @@ namespace velmora {
 
 // A single pass over a property list's bytes, XML or binary, that answers what the restore's
 // checks ask without building a tree: whether the file is readable, what its top level is and
-// how many entries it holds. It reads a large file in bounded memory at the speed of a scan.
+// how many entries it holds. It runs at the speed of a scan over the bytes held in memory,
+// with little memory of its own.
 //
 // It says "readable" only for the plain forms that property list writers produce, where
 // libplist is sure to read the file and give the same answers; for anything else (comments,

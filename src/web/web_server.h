@@ -24,14 +24,15 @@ class ScreenChannel;
 //
 // One thread serves every connection, event-driven: a connection that is slow to send its
 // request, or waits for a publication, holds no thread. Each request must arrive whole,
-// headers and body, within a few seconds of its connection; one request a connection. At
-// most `maxConnections` are open at once; when that many are, a newcomer takes the place of
-// the one that has waited longest without a whole request (see ConnectionRoster).
-// Handlers only post to the channel and read its publications; they never touch the
-// application. An event's answer is written by the main loop's thread as it publishes, as
-// far as the socket takes it without waiting; the serving thread writes the rest. Every response
-// carries X-Frame-Options DENY and Cache-Control no-store, and none carries a CORS header or sets a
-// cookie. start() and stop() belong to one thread.
+// headers and body, within a few seconds of its connection or of the answer before it: a
+// connection that asks to be kept open takes its next request after each answer. At most
+// `maxConnections` are open at once; when that many are, a newcomer takes the place of the one that
+// has waited longest without a whole request (see ConnectionRoster). Handlers only post to the
+// channel and read its publications; they never touch the application. An event's answer is written
+// by the main loop's thread as it publishes, as far as the socket takes it without waiting; the
+// serving thread writes the rest. Every response carries X-Frame-Options DENY and Cache-Control
+// no-store, and none carries a CORS header or sets a cookie. start() and stop() belong to one
+// thread.
 class WebServer final {
  public:
   WebServer(ScreenChannel& channel, const LogBook& log, BundleImageBytes images,
