@@ -1,10 +1,13 @@
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "web/web_server_fixture.h"
@@ -74,21 +77,40 @@ TEST_F(CrowdedServerTest, ATabsLongPollOutlastsACrowdAndIsAnswered) {
   EXPECT_FALSE(crowd.back()->closedByServer(200ms));
 }
 
-size_t openDescriptors() {
-  const auto entries = std::filesystem::directory_iterator("/proc/self/fd");
-  // Less the one the listing itself holds.
-  return static_cast<size_t>(std::distance(entries, std::filesystem::directory_iterator{})) - 1;
+// A limit on descriptors is on their numbers, not on how many are open: the lowest limit
+// that leaves two numbers free below it, one for the tab's own socket and one for the server
+// to accept it with. The server needs one more than that to serve the tab, so it must shed a
+// stalled client; with only one free it sheds two.
+rlim_t limitLeavingTwoFree() {
+  const std::filesystem::path listing = "/proc/" + std::to_string(getpid()) + "/fd";
+  std::set<int> open;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) == listing) continue;
+    open.insert(std::stoi(entry.path().filename().string()));
+  }
+  int free = 0;
+  for (int number = 0;; ++number) {
+    if (!open.contains(number) && free++ == 2) return static_cast<rlim_t>(number);
+  }
 }
 
-// The server's own threads open files for a moment (a log line, a look at the backup root):
-// the fewest seen over a while is what it holds for good, so no such moment leaves it a spare.
-size_t descriptorsHeldForGood() {
-  size_t fewest = openDescriptors();
-  for (int i = 0; i < 20; ++i) {
+// The server's own threads open files for a moment (a log line, a look at the backup root),
+// and close the sockets of connections that ended a little later on a loaded machine: the
+// lowest limit seen once no lower has shown for a while is the one that leaves no spare.
+rlim_t tightestLimit() {
+  rlim_t lowest = limitLeavingTwoFree();
+  auto lastLower = std::chrono::steady_clock::now();
+  const auto giveUp = lastLower + 5s;
+  while (std::chrono::steady_clock::now() - lastLower < 300ms &&
+         std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(5ms);
-    fewest = std::min(fewest, openDescriptors());
+    if (const rlim_t now = limitLeavingTwoFree(); now < lowest) {
+      lowest = now;
+      lastLower = std::chrono::steady_clock::now();
+    }
   }
-  return fewest;
+  return lowest;
 }
 
 // The seats are many, but the process runs out of descriptors first (the store's files
@@ -100,12 +122,10 @@ TEST_F(RoomyServerTest, OutOfDescriptorsAStalledClientGivesItsOneToATab) {
   // there will be none to spare when the shed one closes.
   crowd.pop_back();
   EXPECT_EQ(send(apiGet("/api/screen")).status, 200) << "the crowd is seated";
-  // That request's connection, and the one that left, are gone on both ends by then.
-  std::this_thread::sleep_for(300ms);
   rlimit limit{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-  // Room for the tab's own socket here, none for velmora to accept it with.
-  const rlimit tight{descriptorsHeldForGood() + 1, limit.rlim_max};
+  // Room for the tab's own socket here, none for velmora to serve it with.
+  const rlimit tight{tightestLimit(), limit.rlim_max};
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
   // Another thread of the process may hold a descriptor for a moment (a log line, a look at
   // the backup root): the tab tries once more, as a page would.
