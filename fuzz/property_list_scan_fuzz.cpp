@@ -8,22 +8,12 @@
 #include <string_view>
 
 #include "layout/layout_reader.h"
+#include "layout/property_list.h"
 #include "layout/property_list_scan.h"
 
 namespace {
 
 constexpr std::array<std::string_view, 3> kParts = {"iconState", "buttonBar", "iconLists"};
-
-std::size_t countOf(plist_t root) {
-  switch (plist_get_node_type(root)) {
-    case PLIST_DICT:
-      return plist_dict_get_size(root);
-    case PLIST_ARRAY:
-      return plist_array_get_size(root);
-    default:
-      return 1;
-  }
-}
 
 }  // namespace
 
@@ -35,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parsed.state != velmora::PropertyListState::kParsed) std::abort();
     const plist_t root = parsed.root.get();
     if (plist_get_node_type(root) != scan.topLevelType) std::abort();
-    if (countOf(root) != scan.topLevelEntries) std::abort();
+    if (velmora::topLevelEntriesOf(root) != scan.topLevelEntries) std::abort();
     for (size_t i = 0; i < scan.values.size(); ++i) {
       const bool present = scan.topLevelType == PLIST_DICT &&
                            plist_dict_get_item(root, std::string(kParts[i]).c_str());

@@ -96,18 +96,19 @@ PropertyListCheck checkPropertyListAtPath(const NSFileManager& files, const std:
   const PropertyListFile file = parsePropertyList(bytes);
   PropertyListCheck check{file.state, file.reason, 0};
   if (!check.wellFormed()) return check;
-  const plist_t root = file.root.get();
+  check.topLevelEntries = topLevelEntriesOf(file.root.get());
+  return check;
+}
+
+std::size_t topLevelEntriesOf(plist_t root) {
   switch (plist_get_node_type(root)) {
     case PLIST_DICT:
-      check.topLevelEntries = plist_dict_get_size(root);
-      break;
+      return plist_dict_get_size(root);
     case PLIST_ARRAY:
-      check.topLevelEntries = plist_array_get_size(root);
-      break;
+      return plist_array_get_size(root);
     default:
-      check.topLevelEntries = 1;
+      return 1;
   }
-  return check;
 }
 
 }  // namespace velmora

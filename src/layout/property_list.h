@@ -41,6 +41,8 @@ PropertyListCheck checkPropertyListAtPath(const NSFileManager& files, const std:
 // The same, read into `buffer`, for files checked one after another.
 PropertyListCheck checkPropertyListAtPath(const NSFileManager& files, const std::string& path,
                                           std::string& buffer);
+// How many entries a parsed tree's top level holds, counted as above.
+std::size_t topLevelEntriesOf(plist_t root);
 
 // The text that says why a file gave no property list: "not a property list: WHY" for a
 // malformed one, "cannot be read: WHY" or "absent" otherwise.

@@ -17,17 +17,6 @@ using testing::BinaryListBuilder;
 using testing::binaryOf;
 using testing::xmlPlist;
 
-std::size_t countOf(plist_t root) {
-  switch (plist_get_node_type(root)) {
-    case PLIST_DICT:
-      return plist_dict_get_size(root);
-    case PLIST_ARRAY:
-      return plist_array_get_size(root);
-    default:
-      return 1;
-  }
-}
-
 std::string withBytes(std::string bytes, size_t at, std::string_view replacement) {
   return bytes.replace(at, replacement.size(), replacement);
 }
@@ -91,7 +80,7 @@ TEST(PropertyListScanTest, VouchesOnlyForWhatLibplistReadsTheSameWay) {
     const PropertyListFile parsed = parsePropertyList(c.bytes);
     ASSERT_EQ(parsed.state, PropertyListState::kParsed) << c.name;
     EXPECT_EQ(scan.topLevelType, plist_get_node_type(parsed.root.get())) << c.name;
-    EXPECT_EQ(scan.topLevelEntries, countOf(parsed.root.get())) << c.name;
+    EXPECT_EQ(scan.topLevelEntries, topLevelEntriesOf(parsed.root.get())) << c.name;
   }
 }
 
