@@ -178,12 +178,14 @@ void UIApplication::modalDidClose(ModalView& modal) {
 
 UIView* UIApplication::hitTest(CGPoint point) {
   if (visibleModal()) return modalLayer_->hitTest(point);
-  const auto shown = windows();
-  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-    const UIWindow& window = **it;
-    const CGPoint local{point.x - window.frame().origin.x + window.bounds().origin.x,
-                        point.y - window.frame().origin.y + window.bounds().origin.y};
-    if (UIView* hit = (*it)->hitTest(local)) return hit;
+  // Not through windows(): the screen model hit-tests every touchable view, and a list made
+  // for each would cost more than the tests.
+  for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+    const auto window = it->lock();
+    if (!window || !window->isVisible()) continue;
+    const CGPoint local{point.x - window->frame().origin.x + window->bounds().origin.x,
+                        point.y - window->frame().origin.y + window->bounds().origin.y};
+    if (UIView* hit = window->hitTest(local)) return hit;
   }
   return nullptr;
 }

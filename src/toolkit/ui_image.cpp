@@ -1,9 +1,10 @@
 #include "toolkit/ui_image.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include <stb/stb_image.h>
 
@@ -22,9 +23,14 @@ std::map<std::pair<std::string, std::string>, std::shared_ptr<UIImage>>& namedIm
 // Files read before, by path, with the time and size they had then: a file that has not
 // changed since is not opened and decoded again.
 struct ReadImage {
-  std::filesystem::file_time_type modified;
-  std::uintmax_t size;
+  struct timespec modified;
+  off_t size;
   std::shared_ptr<UIImage> image;
+
+  bool readFrom(const struct stat& file) const {
+    return modified.tv_sec == file.st_mtim.tv_sec && modified.tv_nsec == file.st_mtim.tv_nsec &&
+           size == file.st_size;
+  }
 };
 std::map<std::string, ReadImage>& readImages() {
   static std::map<std::string, ReadImage> images;
@@ -45,17 +51,14 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path) {
-  const std::filesystem::path file(path);
-  std::error_code error;
-  const auto modified = std::filesystem::last_write_time(file, error);
-  const auto size = error ? 0 : std::filesystem::file_size(file, error);
+  // One stat for both the time and the size: a row asks for its icon each time it is filled.
+  struct stat file {};
   auto& images = readImages();
-  if (error) {
+  if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
     images.erase(path);
     return nullptr;
   }
-  if (const auto found = images.find(path);
-      found != images.end() && found->second.modified == modified && found->second.size == size) {
+  if (const auto found = images.find(path); found != images.end() && found->second.readFrom(file)) {
     return found->second.image;
   }
   int width = 0;
@@ -68,7 +71,7 @@ std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& pat
   auto image =
       std::make_shared<UIImage>(path, NSBundle::mainBundle().resourceNameForPath(path),
                                 CGSize{static_cast<CGFloat>(width), static_cast<CGFloat>(height)});
-  images[path] = {modified, size, image};
+  images[path] = {file.st_mtim, file.st_size, image};
   return image;
 }
 

@@ -128,7 +128,17 @@ CGPoint UIView::convertPointFromView(CGPoint point, const UIView* view) const {
   return CGPoint{inRoot.x - origin.x, inRoot.y - origin.y};
 }
 
+void UIView::setNeedsLayout() {
+  needsLayout_ = true;
+  for (UIView* view = this; view && !view->subtreeNeedsLayout_; view = view->superview_) {
+    view->subtreeNeedsLayout_ = true;
+  }
+}
+
 void UIView::layoutIfNeeded() {
+  if (!subtreeNeedsLayout_) return;
+  // Cleared first: a view that a layout below marks again is laid out by the next pass.
+  subtreeNeedsLayout_ = false;
   if (needsLayout_) {
     needsLayout_ = false;
     layoutSubviews();
@@ -136,6 +146,7 @@ void UIView::layoutIfNeeded() {
   // By index, each held while it lays out: a subview's layout may add or remove its
   // siblings, and copying the list for every view of every layout costs more than the rest.
   for (size_t i = 0; i < subviews_.size(); ++i) {
+    if (!subviews_[i]->subtreeNeedsLayout_) continue;
     const std::shared_ptr<UIView> view = subviews_[i];
     view->layoutIfNeeded();
   }

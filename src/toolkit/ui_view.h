@@ -100,7 +100,7 @@ class UIView : public NSObject {
   // Layout: layoutSubviews places the subviews; layoutIfNeeded runs it where a change asked
   // for it, through the whole tree below.
   virtual void layoutSubviews() {}
-  void setNeedsLayout() { needsLayout_ = true; }
+  void setNeedsLayout();
   void layoutIfNeeded();
 
   // Hit testing: the frontmost visible descendant under the point (in this view's
@@ -169,6 +169,10 @@ class UIView : public NSObject {
   CGFloat borderWidth_ = 0;
   std::optional<Gradient> gradient_;
   bool needsLayout_ = true;
+  // This view or one below it needs layout: layoutIfNeeded() leaves every other subtree
+  // alone. Set on every view from a changed one up to the first already marked, which is
+  // either marked up to the root too or still to be walked by the layout under way.
+  bool subtreeNeedsLayout_ = true;
   uint64_t displayRevision_ = 0;
   UIView* superview_ = nullptr;
   std::vector<std::shared_ptr<UIView>> subviews_;

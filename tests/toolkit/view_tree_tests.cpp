@@ -1,4 +1,4 @@
-// The view tree: tag search order, front/back ordering, hit testing and tap delivery.
+// The view tree: tag search order, front/back ordering, layout, hit testing and tap delivery.
 
 #include <gtest/gtest.h>
 
@@ -111,6 +111,61 @@ TEST(SubviewOrder, MovingAViewTakesItFromItsFormerParent) {
   second->addSubview(child);
   EXPECT_TRUE(first->subviews().empty());
   EXPECT_EQ(child->superview(), second.get());
+}
+
+// A view that logs each of its layouts by tag, and may mark other views while it lays out.
+class LoggingView final : public UIView {
+ public:
+  LoggingView(int32_t tag, std::vector<int32_t>& log) : log_(log) { setTag(tag); }
+  void layoutSubviews() override {
+    log_.push_back(tag());
+    for (UIView* view : marks) view->setNeedsLayout();
+    marks.clear();
+  }
+  std::vector<UIView*> marks;  // marked during the next layout only
+
+ private:
+  std::vector<int32_t>& log_;
+};
+
+// Layout reaches every view marked, however deep, and only those, in one pass from the root:
+// one marked by a layout above it in the same pass, one marked after its turn in the next.
+TEST(Layout, EveryMarkedViewIsLaidOutOnceAndNoOtherIs) {
+  std::vector<int32_t> log;
+  const auto make = [&log](int32_t tag) { return std::make_shared<LoggingView>(tag, log); };
+  // root(1) -> a(2) -> a1(3) -> a1x(4); root -> b(5) -> b1(6)
+  auto root = make(1), a = make(2), a1 = make(3), a1x = make(4), b = make(5), b1 = make(6);
+  root->addSubview(a);
+  a->addSubview(a1);
+  a1->addSubview(a1x);
+  root->addSubview(b);
+  b->addSubview(b1);
+  root->layoutIfNeeded();
+  EXPECT_EQ(log, (std::vector<int32_t>{1, 2, 3, 4, 5, 6})) << "a new tree is laid out whole";
+
+  const auto pass = [&] {
+    log.clear();
+    root->layoutIfNeeded();
+    return log;
+  };
+  EXPECT_TRUE(pass().empty()) << "nothing marked";
+  a1x->setNeedsLayout();
+  b1->setNeedsLayout();
+  EXPECT_EQ(pass(), (std::vector<int32_t>{4, 6})) << "the deep marked views only";
+
+  auto late = make(7);
+  a1->addSubview(late);
+  EXPECT_EQ(pass(), (std::vector<int32_t>{3, 7})) << "a view added, and the view it went into";
+
+  a->setNeedsLayout();
+  a->marks = {a1x.get()};
+  EXPECT_EQ(pass(), (std::vector<int32_t>{2, 4})) << "marked by a layout above it: same pass";
+
+  b->setNeedsLayout();
+  b->marks = {a1.get()};
+  EXPECT_EQ(pass(), (std::vector<int32_t>{5})) << "marked after its turn";
+  EXPECT_EQ(pass(), (std::vector<int32_t>{3})) << "so laid out by the next pass";
+  EXPECT_TRUE(pass().empty());
 }
 
 // A window with a button and whatever a test lays over it.
