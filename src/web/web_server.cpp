@@ -117,11 +117,9 @@ class StateAnswer final {
         closing_(",\"log\":" + log + "}") {
     const size_t length = opening_.size() + snapshot_.screen->size() + sideKey().size() +
                           side_.size() + closing_.size();
-    head_ = "HTTP/1.1 200 OK\r\n";
-    for (const auto& [name, value] : kSecurityHeaders) {
-      head_ += std::string(name) + ": " + value + "\r\n";
-    }
-    head_ += "Content-Type: application/json\r\nContent-Length: " + std::to_string(length) + "\r\n";
+    head_ = fixedHead();
+    head_ += std::to_string(length);
+    head_ += "\r\n";
     if (!keepAlive) head_ += "Connection: close\r\n";
     head_ += "\r\n";
   }
@@ -137,6 +135,18 @@ class StateAnswer final {
   size_t size() const { return asio::buffer_size(buffers()); }
 
  private:
+  // Every answer's head up to its length, made once.
+  static const std::string& fixedHead() {
+    static const std::string head = [] {
+      std::string text = "HTTP/1.1 200 OK\r\n";
+      for (const auto& [name, value] : kSecurityHeaders) {
+        text += std::string(name) + ": " + value + "\r\n";
+      }
+      return text + "Content-Type: application/json\r\nContent-Length: ";
+    }();
+    return head;
+  }
+
   std::string_view sideKey() const {
     return side_.empty() ? std::string_view{} : std::string_view(",\"side\":");
   }
@@ -230,6 +240,16 @@ class Connection final : public std::enable_shared_from_this<Connection> {
   void onHeader(const beast::error_code& error) {
     if (error) return onReadError(error);
     if (const auto refusal = state_->guard->checkEnvelope(header())) return refuse(*refusal);
+    // A small body nearly always came in with the header: parsed from what is read already,
+    // it costs no further turn of the serving loop.
+    beast::error_code bodyError;
+    while (!parser_->is_done() && buffer_.size() > 0) {
+      const size_t used = parser_->put(buffer_.data(), bodyError);
+      buffer_.consume(used);
+      if (bodyError == http::error::need_more) break;
+      if (bodyError) return onReadError(bodyError);
+      if (used == 0) break;
+    }
     if (parser_->is_done()) return route();
     // The deadline set at the start still runs: it covers the body too.
     http::async_read(stream_, buffer_, *parser_,
