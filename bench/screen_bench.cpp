@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "app/velmora_main.h"
 #include "bench_device.h"
@@ -98,6 +99,23 @@ void BM_EventScroll(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EventScroll)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The same scrolls with the caches taken by other work before each, as the main loop meets
+// them after waiting for an event while the page's side of the machine ran.
+void BM_EventScrollAfterOtherWork(benchmark::State& state) {
+  const Launched application(static_cast<size_t>(state.range(0)));
+  std::vector<char> otherWork(8 << 20);
+  CGFloat dy = 64;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (size_t i = 0; i < otherWork.size(); i += 64) ++otherWork[i];
+    benchmark::DoNotOptimize(otherWork.data());
+    state.ResumeTiming();
+    handleAndPublish(*application, ScrollEvent{CGPoint{160, 300}, dy});
+    dy = -dy;
+  }
+}
+BENCHMARK(BM_EventScrollAfterOtherWork)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
