@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 namespace velmora {
@@ -27,6 +30,19 @@ std::optional<std::string> readFile(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// A handle on the last bundle folder asked for, opened again when another is or when
+// `reopen` says so (the toolkit is the main thread's, and so is this); -1 when it cannot be
+// opened.
+int folderHandle(const std::string& folder, bool reopen) {
+  static std::string opened;
+  static int handle = -1;
+  if (handle >= 0 && opened == folder && !reopen) return handle;
+  if (handle >= 0) ::close(handle);
+  handle = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  opened = folder;
+  return handle;
 }
 
 bool hasParentComponent(std::string_view relative) {
@@ -86,9 +102,25 @@ std::optional<std::string> NSBundle::pathForResource(const std::string& name,
   if (hasParentComponent(relative)) return std::nullopt;
   // Joined as text: a row asks for its icon's path each time it is filled.
   std::string full = path_.ends_with('/') ? path_ + relative : path_ + '/' + relative;
-  std::error_code error;
-  if (!fs::is_regular_file(full, error)) return std::nullopt;
+  struct stat status {};
+  if (!statFile(full, status) || !S_ISREG(status.st_mode)) return std::nullopt;
   return full;
+}
+
+bool NSBundle::statFile(const std::string& path, struct stat& status) const {
+  const std::string_view folder =
+      path_.ends_with('/') ? std::string_view(path_).substr(0, path_.size() - 1) : path_;
+  const bool inside = !folder.empty() && path.size() > folder.size() + 1 &&
+                      path.starts_with(folder) && path[folder.size()] == '/' &&
+                      !hasParentComponent(std::string_view(path).substr(folder.size() + 1));
+  const int handle = inside ? folderHandle(std::string(folder), false) : -1;
+  if (handle >= 0 && ::fstatat(handle, path.c_str() + folder.size() + 1, &status, 0) == 0) {
+    return true;
+  }
+  // The handle may be on a folder since replaced at the same path: the path has the say.
+  if (::stat(path.c_str(), &status) != 0) return false;
+  if (inside) folderHandle(std::string(folder), true);
+  return true;
 }
 
 std::string NSBundle::localizedStringForKey(const std::string& key, const std::string& value,

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace velmora {
 
 // The application bundle: a folder of resources (images, the main interface file, the
@@ -34,6 +36,10 @@ class NSBundle final {
 
   // The path relative to the bundle's folder of a file inside it, or empty.
   std::string resourceNameForPath(const std::string& path) const;
+
+  // stat() of a file: of one inside the bundle's folder through a handle on that folder,
+  // which spares the walk down to it that rows asking for their icon would make each time.
+  bool statFile(const std::string& path, struct stat& status) const;
 
  private:
   std::string path_;

@@ -4,8 +4,6 @@
 #include <map>
 #include <utility>
 
-#include <sys/stat.h>
-
 #include <stb/stb_image.h>
 
 #include "toolkit/ns_bundle.h"
@@ -54,7 +52,7 @@ std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& pat
   // One stat for both the time and the size: a row asks for its icon each time it is filled.
   struct stat file {};
   auto& images = readImages();
-  if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
+  if (!NSBundle::mainBundle().statFile(path, file) || !S_ISREG(file.st_mode)) {
     images.erase(path);
     return nullptr;
   }

@@ -73,5 +73,28 @@ TEST_F(NamedImages, AFileIsReadAgainOnceItChangesAndGivesNothingOnceItGoes) {
   EXPECT_EQ(UIImage::imageWithContentsOfFile(path.string()), nullptr);
 }
 
+// Files of the bundle are looked at through a handle on its folder; a folder put in the old
+// one's place is still the bundle.
+TEST_F(NamedImages, AFolderPutInTheBundlesPlaceIsReadAsTheBundle) {
+  addToBundle("icon.png");
+  const auto path = NSBundle::mainBundle().pathForResource("icon", "png", "/");
+  ASSERT_TRUE(path);
+  const auto first = UIImage::imageWithContentsOfFile(*path);
+  ASSERT_NE(first, nullptr);
+
+  fs::remove_all(bundle_);
+  fs::create_directory(bundle_);
+  EXPECT_FALSE(NSBundle::mainBundle().pathForResource("icon", "png", "/")) << "not there yet";
+  fs::copy_file(fs::path(VELMORA_BUNDLE_DIR) / "rowbg.jpg", bundle_ / "icon.png");
+  ASSERT_TRUE(NSBundle::mainBundle().pathForResource("icon", "png", "/"));
+  const auto now = UIImage::imageWithContentsOfFile(*path);
+  ASSERT_NE(now, nullptr);
+  EXPECT_NE(now->size(), first->size());
+
+  struct stat outside {};
+  EXPECT_TRUE(NSBundle::mainBundle().statFile(VELMORA_BUNDLE_DIR "/rowbg.jpg", outside));
+  EXPECT_FALSE(NSBundle::mainBundle().statFile(bundle_.string() + "/../nothing-here", outside));
+}
+
 }  // namespace
 }  // namespace velmora
