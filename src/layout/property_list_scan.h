@@ -36,6 +36,9 @@ struct PropertyListScan {
   std::vector<std::optional<std::string_view>> values;
   // For a binary list, the object number of each wanted key's value instead.
   std::vector<std::optional<std::uint64_t>> objects;
+  // How many pieces of the text, each scanned by a thread of its own, the answer was put
+  // together from.
+  std::size_t piecesJoined = 1;
 
   // Whether the list holds the wanted key `i`, in either form.
   bool holds(std::size_t i) const {
@@ -52,9 +55,19 @@ struct ScanRequest {
 
 PropertyListScan scanPropertyList(std::string_view bytes, const ScanRequest& request = {});
 
-// The two forms, each on its own; scanPropertyList picks by the leading bytes.
+// The two forms, each on its own; scanPropertyList picks by the leading bytes. A large XML
+// list is scanned by several threads at once, as scanXmlPropertyListInPieces does with as many
+// pieces as the machine has cores to spare and the text has room for.
 PropertyListScan scanXmlPropertyList(std::string_view text, const ScanRequest& request);
 PropertyListScan scanBinaryPropertyList(std::string_view bytes, const ScanRequest& request);
+
+// The XML form split into up to `pieces` pieces, each scanned by a thread of its own. A piece
+// after the first starts at a key, taken to be one of the top-level dictionary's and checked
+// against where the piece before it ends; where that does not hold (or the text has no room
+// for the pieces, or its keys are out of order) the text is scanned again in one pass. Gives
+// what scanXmlPropertyList gives.
+PropertyListScan scanXmlPropertyListInPieces(std::string_view text, const ScanRequest& request,
+                                             std::size_t pieces);
 
 // A binary list of its own that holds only what the given objects of a binary list the scan
 // vouched for reach: the first object itself, or with `asDictionary` a dictionary of the

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "layout/property_list_scan.h"
 #include "platform/property_list_shape.h"
@@ -18,6 +20,10 @@ bool isSpace(char c) {
 // The entities libplist knows by name; any other, or a numeric one, is left to libplist.
 constexpr std::string_view kEntities[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
 constexpr char kEntityCharacters[] = {'&', '<', '>', '"', '\''};
+
+// The least text a thread of a split scan is given: below it, starting the thread costs more
+// than it saves.
+constexpr size_t kPieceBytes = 4 << 20;
 
 enum class Container { kPlist, kDictionary, kArray };
 
@@ -57,13 +63,47 @@ class XmlScanner final {
     if (text_.find('\0') != text_.npos) return {};
     if (!prolog() || !body()) return {};
     if (hashKeys_ && hasRepeatedHash(keyHashes_)) return {};
-    const plist_type type = result_.topLevelType;
-    if (counting_) {
-      result_.topLevelEntries = type == PLIST_DICT || type == PLIST_ARRAY ? topLevelCount_ : 1;
-    }
-    result_.readable = true;
-    return std::move(result_);
+    return finished(std::move(result_), topLevelCount_);
   }
+
+  // The scan's answer for a list of this top level, its count taken when asked for.
+  PropertyListScan finished(PropertyListScan result, size_t count) const {
+    const plist_type type = result.topLevelType;
+    if (counting_) result.topLevelEntries = type == PLIST_DICT || type == PLIST_ARRAY ? count : 1;
+    result.readable = true;
+    return result;
+  }
+
+  // One piece of a scan split among threads: the text from `start` (0, or an entry of the
+  // top-level dictionary) to the first element at or after `stop`, or to the end. A later
+  // piece starts as if the dictionary were open and no key read. pieceScanned() then says
+  // whether the piece is in the plain form, given that start.
+  void scanPiece(size_t start, size_t stop) {
+    stop_ = stop;
+    if (text_.substr(start, stop - start).find('\0') != text_.npos) return;
+    if (start == 0) {
+      pieceScanned_ = prolog() && body();
+      return;
+    }
+    pos_ = start;
+    stack_ = {{Container::kPlist}, {Container::kDictionary}};
+    openValues_ = {{0, -1}};
+    result_.topLevelType = PLIST_DICT;
+    pieceScanned_ = body();
+  }
+
+  // Whether the piece stopped where the next one starts, in the state that one assumed.
+  bool stoppedAtAnEntry() const {
+    return pos_ == stop_ && stack_.size() == 2 && stack_[1].container == Container::kDictionary &&
+           !stack_[1].awaitingValue;
+  }
+
+  // What a piece leaves for the scan of the whole.
+  bool pieceScanned() const { return pieceScanned_; }
+  PropertyListScan& result() { return result_; }
+  size_t count() const { return topLevelCount_; }
+  std::string_view firstKey() const { return firstKey_; }
+  std::string_view lastKey() const { return previousKey_; }
 
  private:
   bool at(std::string_view what) const { return text_.substr(pos_).starts_with(what); }
@@ -219,6 +259,7 @@ class XmlScanner final {
     }
     // Two spellings of one key ("a>", "a&gt;") are told apart only by their hashes.
     const bool ascending = key.find('&') == key.npos && (topLevelCount_ == 0 || key > previousKey_);
+    if (topLevelCount_ == 0) firstKey_ = key;
     previousKey_ = key;
     outOfOrder_ = !ascending;
     return ascending;
@@ -233,6 +274,7 @@ class XmlScanner final {
   bool body() {
     while (!stack_.empty()) {
       skipSpace();
+      if (pos_ >= stop_) return true;
       if (!atChar('<')) return false;
       if (atChar('/', 1)) {
         if (!closeContainer()) return false;
@@ -338,12 +380,16 @@ class XmlScanner final {
   std::span<const std::string_view> wanted_;
   bool counting_;
   size_t pos_ = 0;
+  // Where a piece of a split scan ends; the whole text otherwise.
+  size_t stop_ = std::string_view::npos;
+  bool pieceScanned_ = false;
   Tag tag_;
   size_t nextEntity_ = 0;
   std::vector<Frame> stack_;
   std::vector<Value> openValues_;
   bool hashKeys_;
   std::vector<size_t> keyHashes_;
+  std::string_view firstKey_;
   std::string_view previousKey_;
   bool outOfOrder_ = false;
   size_t topLevelCount_ = 0;
@@ -351,9 +397,69 @@ class XmlScanner final {
   PropertyListScan result_;
 };
 
+// The scan of the whole put together from the pieces of a split one, or nullopt where the
+// pieces cannot tell: a piece stopped elsewhere than where the next one started, or keys are
+// not in ascending order (the scan of the whole then hashes them).
+std::optional<PropertyListScan> joinedPieces(std::vector<XmlScanner>& pieces, bool counting) {
+  PropertyListScan& joined = pieces.front().result();
+  size_t count = 0;
+  std::string_view lastKey;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    XmlScanner& piece = pieces[i];
+    if (piece.wantsHashes()) return std::nullopt;
+    // The piece started where the scan of the whole would be, so it fails where that does.
+    if (!piece.pieceScanned()) return PropertyListScan{};
+    if (i + 1 < pieces.size() && !piece.stoppedAtAnEntry()) return std::nullopt;
+    if (piece.count() > 0) {
+      if (counting && count > 0 && !(piece.firstKey() > lastKey)) return std::nullopt;
+      lastKey = piece.lastKey();
+    }
+    if (i > 0) {
+      for (size_t k = 0; k < joined.values.size(); ++k) {
+        const auto& value = piece.result().values[k];
+        if (!value) continue;
+        // A wanted key twice, as in one pass.
+        if (joined.values[k]) return PropertyListScan{};
+        joined.values[k] = value;
+      }
+    }
+    count += piece.count();
+  }
+  joined.piecesJoined = pieces.size();
+  return pieces.front().finished(std::move(joined), count);
+}
+
 }  // namespace
 
 PropertyListScan scanXmlPropertyList(std::string_view text, const ScanRequest& request) {
+  const size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  return scanXmlPropertyListInPieces(
+      text, request,
+      std::clamp<size_t>(text.size() / kPieceBytes, 1, std::min<size_t>(threads, 8)));
+}
+
+PropertyListScan scanXmlPropertyListInPieces(std::string_view text, const ScanRequest& request,
+                                             size_t pieces) {
+  // A later piece starts at an entry of the top-level dictionary: the first key at or after
+  // its share of the text, taken to be one and checked once the piece before it is done.
+  std::vector<size_t> starts = {0};
+  for (size_t i = 1; i < pieces; ++i) {
+    const size_t key = text.find("<key>", std::max(text.size() / pieces * i, starts.back() + 1));
+    if (key == text.npos) break;
+    starts.push_back(key);
+  }
+  if (starts.size() > 1) {
+    std::vector<XmlScanner> scanners(starts.size(), XmlScanner(text, request, false));
+    {
+      std::vector<std::jthread> threads;
+      for (size_t i = 1; i < starts.size(); ++i) {
+        const size_t stop = i + 1 < starts.size() ? starts[i + 1] : text.npos;
+        threads.emplace_back([&, i, stop] { scanners[i].scanPiece(starts[i], stop); });
+      }
+      scanners[0].scanPiece(0, starts[1]);
+    }
+    if (auto joined = joinedPieces(scanners, request.countEntries)) return std::move(*joined);
+  }
   XmlScanner inOrder(text, request, false);
   PropertyListScan scan = inOrder.scan();
   if (!inOrder.wantsHashes()) return scan;

@@ -1,6 +1,8 @@
 #include "layout/property_list_scan.h"
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -168,6 +170,99 @@ TEST(PropertyListScanTest, LayoutFromItsPartsIsTheLayoutFromTheWholeTree) {
   ASSERT_TRUE(scan.readable);
   EXPECT_FALSE(scan.holds(0));
   EXPECT_TRUE(scan.holds(1) && scan.holds(2));
+}
+
+// Entries keyed `prefix` and a number from `from` to `to` (excluded), in ascending order.
+std::string entries(const std::string& prefix, int from, int to,
+                    const std::string& value = "<string>some value</string>") {
+  std::string text;
+  for (int i = from; i < to; ++i) {
+    const std::string number = std::to_string(1000 + i);
+    text += "\n<key>" + prefix + number + "</key>" + value;
+  }
+  return text;
+}
+
+struct SplitCase {
+  const char* name;
+  std::string bytes;
+  // Whether the pieces of a counting scan are joined, not scanned again in one pass; either,
+  // where it depends on whether a piece starts inside a nested value.
+  std::optional<bool> joined;
+};
+
+// However the text is split among threads, the answer is the one pass's, and a plain
+// dictionary is answered from its pieces; where a piece starts inside a nested value, or the
+// keys descend from one piece to the next, the text is scanned again whole.
+TEST(PropertyListScanTest, PiecesScannedAtOnceGiveTheOnePassAnswer) {
+  const std::string nested = "<dict>" + entries("n", 0, 20) + "</dict>";
+  const std::string state = "<key>iconState</key><string>x</string>";
+  const SplitCase cases[] = {
+      {"flat dictionary", xmlPlist("<dict>" + entries("k", 0, 200) + "</dict>"), true},
+      {"wanted keys in later pieces",
+       xmlPlist("<dict>" + entries("a", 0, 100) + "<key>buttonBar</key><array/>" +
+                entries("c", 0, 100) + "<key>iconLists</key><array/>" + state +
+                entries("j", 0, 100) + "</dict>"),
+       true},
+      {"nested dictionaries", xmlPlist("<dict>" + entries("k", 0, 20, nested) + "</dict>"),
+       std::nullopt},
+      {"array of dictionaries", xmlPlist("<array>" + nested + nested + nested + "</array>"), false},
+      {"keys descending between pieces",
+       xmlPlist("<dict>" + entries("k", 100, 200) + entries("k", 0, 100) + "</dict>"), false},
+      {"a key far from its repeat",
+       xmlPlist("<dict>" + entries("k", 0, 200) + entries("k", 50, 51) + "</dict>"), false},
+      {"a wanted key twice", xmlPlist("<dict>" + state + entries("k", 0, 200) + state + "</dict>"),
+       false},
+      {"an entity in a late key",
+       xmlPlist("<dict>" + entries("k", 0, 200) + "<key>z&amp;</key><true/></dict>"), false},
+      {"a key without its value late",
+       xmlPlist("<dict>" + entries("k", 0, 190) + "<key>x</key>" + entries("k", 190, 200) +
+                "</dict>"),
+       false},
+      {"unclosed late",
+       xmlPlist("<dict>" + entries("k", 0, 190) + "<key>k2000</key><string>x</dict>"), false},
+      {"a NUL late",
+       xmlPlist("<dict>" + entries("k", 0, 190) + std::string(1, '\0') + entries("k", 190, 200) +
+                "</dict>"),
+       false},
+      {"cut short after an entry", "<plist><dict>" + entries("k", 0, 200), false},
+      {"text after the list",
+       xmlPlist("<dict>" + entries("k", 0, 200) + "</dict>") + entries("k", 200, 300), false},
+  };
+  constexpr std::string_view kParts[] = {"iconState", "buttonBar", "iconLists"};
+  const ScanRequest requests[] = {{}, {.countEntries = false, .wantedKeys = kParts}};
+  for (const SplitCase& c : cases) {
+    for (const ScanRequest& request : requests) {
+      const PropertyListScan whole = scanXmlPropertyListInPieces(c.bytes, request, 1);
+      for (size_t pieces = 2; pieces <= 7; ++pieces) {
+        const PropertyListScan split = scanXmlPropertyListInPieces(c.bytes, request, pieces);
+        const std::string where = std::string(c.name) + ", " + std::to_string(pieces) + " pieces";
+        EXPECT_EQ(split.readable, whole.readable) << where;
+        EXPECT_EQ(split.topLevelType, whole.topLevelType) << where;
+        EXPECT_EQ(split.topLevelEntries, whole.topLevelEntries) << where;
+        ASSERT_EQ(split.values.size(), whole.values.size()) << where;
+        for (size_t i = 0; i < whole.values.size(); ++i) {
+          EXPECT_EQ(split.values[i].has_value(), whole.values[i].has_value()) << where;
+          if (whole.values[i] && split.values[i]) {
+            EXPECT_EQ(split.values[i]->data(), whole.values[i]->data()) << where;
+            EXPECT_EQ(split.values[i]->size(), whole.values[i]->size()) << where;
+          }
+        }
+        if (request.countEntries && c.joined) {
+          EXPECT_EQ(split.piecesJoined, *c.joined ? pieces : 1) << where;
+        }
+      }
+    }
+  }
+  const PropertyListScan flat = scanXmlPropertyListInPieces(cases[0].bytes, {}, 4);
+  EXPECT_TRUE(flat.readable);
+  EXPECT_EQ(flat.topLevelEntries, 200u);
+  const PropertyListScan descending = scanXmlPropertyListInPieces(cases[4].bytes, {}, 4);
+  EXPECT_TRUE(descending.readable);
+  EXPECT_EQ(descending.topLevelEntries, 200u);
+  const PropertyListScan wanted = scanXmlPropertyListInPieces(cases[1].bytes, requests[1], 4);
+  EXPECT_EQ(wanted.piecesJoined, 4u);
+  EXPECT_TRUE(wanted.holds(0) && wanted.holds(1) && wanted.holds(2));
 }
 
 }  // namespace
