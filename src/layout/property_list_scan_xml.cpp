@@ -397,6 +397,22 @@ class XmlScanner final {
   PropertyListScan result_;
 };
 
+constexpr std::string_view kKeyTag = "<key>";
+
+// How a key of the top-level dictionary looks: the text's first key is one, and where a writer
+// put it on a line of its own, the others are indented as it is while nested keys are
+// indented more. Empty where the text holds no key.
+std::string_view topLevelKeyLook(std::string_view text) {
+  const size_t first = text.find(kKeyTag);
+  if (first == text.npos) return {};
+  const size_t line = text.rfind('\n', first);
+  if (line == text.npos ||
+      text.substr(line + 1, first - line - 1).find_first_not_of(" \t") != text.npos) {
+    return kKeyTag;
+  }
+  return text.substr(line, first + kKeyTag.size() - line);
+}
+
 // The scan of the whole put together from the pieces of a split one, or nullopt where the
 // pieces cannot tell: a piece stopped elsewhere than where the next one started, or keys are
 // not in ascending order (the scan of the whole then hashes them).
@@ -442,11 +458,12 @@ PropertyListScan scanXmlPropertyListInPieces(std::string_view text, const ScanRe
                                              size_t pieces) {
   // A later piece starts at an entry of the top-level dictionary: the first key at or after
   // its share of the text, taken to be one and checked once the piece before it is done.
+  const std::string_view key = topLevelKeyLook(text);
   std::vector<size_t> starts = {0};
-  for (size_t i = 1; i < pieces; ++i) {
-    const size_t key = text.find("<key>", std::max(text.size() / pieces * i, starts.back() + 1));
-    if (key == text.npos) break;
-    starts.push_back(key);
+  for (size_t i = 1; i < pieces && !key.empty(); ++i) {
+    const size_t found = text.find(key, std::max(text.size() / pieces * i, starts.back() + 1));
+    if (found == text.npos) break;
+    starts.push_back(found + key.size() - kKeyTag.size());
   }
   if (starts.size() > 1) {
     std::vector<XmlScanner> scanners(starts.size(), XmlScanner(text, request, false));

@@ -1,5 +1,6 @@
 #include "layout/property_list_scan.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -172,13 +173,15 @@ TEST(PropertyListScanTest, LayoutFromItsPartsIsTheLayoutFromTheWholeTree) {
   EXPECT_TRUE(scan.holds(1) && scan.holds(2));
 }
 
-// Entries keyed `prefix` and a number from `from` to `to` (excluded), in ascending order.
+// Entries keyed `prefix` and a number from `from` to `to` (excluded), in ascending order, each
+// on a line of its own after `indent`.
 std::string entries(const std::string& prefix, int from, int to,
-                    const std::string& value = "<string>some value</string>") {
+                    const std::string& value = "<string>some value</string>",
+                    const std::string& indent = "") {
   std::string text;
   for (int i = from; i < to; ++i) {
     const std::string number = std::to_string(1000 + i);
-    text += "\n<key>" + prefix + number + "</key>" + value;
+    text += "\n" + indent + "<key>" + prefix + number + "</key>" + value;
   }
   return text;
 }
@@ -206,6 +209,12 @@ TEST(PropertyListScanTest, PiecesScannedAtOnceGiveTheOnePassAnswer) {
        true},
       {"nested dictionaries", xmlPlist("<dict>" + entries("k", 0, 20, nested) + "</dict>"),
        std::nullopt},
+      {"nested dictionaries, indented",
+       xmlPlist("<dict>" +
+                entries("k", 0, 20,
+                        "<dict>" + entries("n", 0, 20, "<true/>", "\t\t") + "\n\t</dict>", "\t") +
+                "\n</dict>"),
+       true},
       {"array of dictionaries", xmlPlist("<array>" + nested + nested + nested + "</array>"), false},
       {"keys descending between pieces",
        xmlPlist("<dict>" + entries("k", 100, 200) + entries("k", 0, 100) + "</dict>"), false},
@@ -254,13 +263,18 @@ TEST(PropertyListScanTest, PiecesScannedAtOnceGiveTheOnePassAnswer) {
       }
     }
   }
-  const PropertyListScan flat = scanXmlPropertyListInPieces(cases[0].bytes, {}, 4);
-  EXPECT_TRUE(flat.readable);
-  EXPECT_EQ(flat.topLevelEntries, 200u);
-  const PropertyListScan descending = scanXmlPropertyListInPieces(cases[4].bytes, {}, 4);
-  EXPECT_TRUE(descending.readable);
-  EXPECT_EQ(descending.topLevelEntries, 200u);
-  const PropertyListScan wanted = scanXmlPropertyListInPieces(cases[1].bytes, requests[1], 4);
+  const auto bytesOf = [&](std::string_view name) {
+    return std::find_if(std::begin(cases), std::end(cases),
+                        [&](const SplitCase& c) { return c.name == name; })
+        ->bytes;
+  };
+  for (const char* name : {"flat dictionary", "keys descending between pieces"}) {
+    const PropertyListScan counted = scanXmlPropertyListInPieces(bytesOf(name), {}, 4);
+    EXPECT_TRUE(counted.readable) << name;
+    EXPECT_EQ(counted.topLevelEntries, 200u) << name;
+  }
+  const PropertyListScan wanted =
+      scanXmlPropertyListInPieces(bytesOf("wanted keys in later pieces"), requests[1], 4);
   EXPECT_EQ(wanted.piecesJoined, 4u);
   EXPECT_TRUE(wanted.holds(0) && wanted.holds(1) && wanted.holds(2));
 }
