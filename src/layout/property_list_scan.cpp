@@ -14,18 +14,19 @@ PropertyListScan scanPropertyList(std::string_view bytes, const ScanRequest& req
 }
 
 bool hasRepeatedHash(std::vector<std::size_t>& hashes) {
-  // A radix sort, 16 bits a pass: a large dictionary's million keys sort several times faster
-  // than by comparison.
-  constexpr int kDigitBits = 16;
-  std::vector<std::size_t> sorted(hashes.size());
-  std::vector<std::size_t> counts(std::size_t{1} << kDigitBits);
-  for (int shift = 0; shift < 64; shift += kDigitBits) {
-    std::fill(counts.begin(), counts.end(), 0);
-    for (const std::size_t hash : hashes) ++counts[(hash >> shift) & 0xFFFF];
-    std::size_t start = 0;
-    for (std::size_t& count : counts) start += std::exchange(count, start);
-    for (const std::size_t hash : hashes) sorted[counts[(hash >> shift) & 0xFFFF]++] = hash;
-    hashes.swap(sorted);
+  // Placed by their top 16 bits in one pass, then each run of one prefix (a dozen hashes for a
+  // million keys) sorted on its own: a large dictionary's keys sort several times faster than
+  // by comparison, and in two passes over them rather than a radix sort's eight.
+  constexpr int kPrefixShift = 48;
+  std::vector<std::size_t> starts((std::size_t{1} << (64 - kPrefixShift)) + 1);
+  for (const std::size_t hash : hashes) ++starts[(hash >> kPrefixShift) + 1];
+  for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+  std::vector<std::size_t> placed(hashes.size());
+  std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+  for (const std::size_t hash : hashes) placed[next[hash >> kPrefixShift]++] = hash;
+  hashes.swap(placed);
+  for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+    std::sort(hashes.begin() + starts[i], hashes.begin() + starts[i + 1]);
   }
   return std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end();
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -277,6 +278,38 @@ TEST(PropertyListScanTest, PiecesScannedAtOnceGiveTheOnePassAnswer) {
       scanXmlPropertyListInPieces(bytesOf("wanted keys in later pieces"), requests[1], 4);
   EXPECT_EQ(wanted.piecesJoined, 4u);
   EXPECT_TRUE(wanted.holds(0) && wanted.holds(1) && wanted.holds(2));
+}
+
+// A repeat is found wherever the two copies lie, in one prefix's run or across many, and the
+// hashes come back sorted.
+TEST(PropertyListScanTest, RepeatedHashesAreFoundAndTheHashesSorted) {
+  std::vector<std::size_t> many;
+  for (std::size_t i = 0; i < 100000; ++i) many.push_back(i * 0x9E3779B97F4A7C15u);
+  std::vector<std::size_t> manyWithARepeat = many;
+  manyWithARepeat.insert(manyWithARepeat.begin() + 50000, many[123]);
+  const std::size_t high = std::size_t{0xABCD} << 48;
+  const struct {
+    const char* name;
+    std::vector<std::size_t> hashes;
+    bool repeated;
+  } cases[] = {
+      {"none", {}, false},
+      {"one", {high}, false},
+      {"one prefix, all different", {high + 3, high + 1, high + 2}, false},
+      {"one prefix, a repeat apart", {high + 3, high + 1, high + 2, high + 1}, true},
+      {"a repeat in the lowest and highest prefixes",
+       {~std::size_t{0}, 0, 7, ~std::size_t{0}},
+       true},
+      {"many, all different", many, false},
+      {"many with a repeat", manyWithARepeat, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::size_t> hashes = c.hashes;
+    EXPECT_EQ(hasRepeatedHash(hashes), c.repeated) << c.name;
+    std::vector<std::size_t> sorted = c.hashes;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(hashes, sorted) << c.name;
+  }
 }
 
 }  // namespace
