@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -467,13 +468,20 @@ PropertyListScan scanXmlPropertyListInPieces(std::string_view text, const ScanRe
   }
   if (starts.size() > 1) {
     std::vector<XmlScanner> scanners(starts.size(), XmlScanner(text, request, false));
+    const auto scan = [&](size_t i) {
+      scanners[i].scanPiece(starts[i], i + 1 < starts.size() ? starts[i + 1] : text.npos);
+    };
     {
       std::vector<std::jthread> threads;
       for (size_t i = 1; i < starts.size(); ++i) {
-        const size_t stop = i + 1 < starts.size() ? starts[i + 1] : text.npos;
-        threads.emplace_back([&, i, stop] { scanners[i].scanPiece(starts[i], stop); });
+        // Where the system has no thread to give, the piece is scanned here.
+        try {
+          threads.emplace_back(scan, i);
+        } catch (const std::system_error&) {
+          scan(i);
+        }
       }
-      scanners[0].scanPiece(0, starts[1]);
+      scan(0);
     }
     if (auto joined = joinedPieces(scanners, request.countEntries)) return std::move(*joined);
   }
