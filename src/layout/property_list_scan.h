@@ -56,8 +56,8 @@ struct ScanRequest {
 PropertyListScan scanPropertyList(std::string_view bytes, const ScanRequest& request = {});
 
 // The two forms, each on its own; scanPropertyList picks by the leading bytes. A large XML
-// list is scanned by several threads at once, as scanXmlPropertyListInPieces does with as many
-// pieces as the machine has cores to spare and the text has room for.
+// list is scanned by several threads at once, as scanXmlPropertyListInPieces does: a piece for
+// each core, up to eight, and none under 4 MiB.
 PropertyListScan scanXmlPropertyList(std::string_view text, const ScanRequest& request);
 PropertyListScan scanBinaryPropertyList(std::string_view bytes, const ScanRequest& request);
 
