@@ -60,9 +60,8 @@ class XmlScanner final {
   bool wantsHashes() const { return outOfOrder_; }
 
   PropertyListScan scan() {
-    // libplist keeps text as C strings, cut at a NUL.
-    if (text_.find('\0') != text_.npos) return {};
-    if (!prolog() || !body()) return {};
+    scanPiece(0, std::string_view::npos);
+    if (!pieceScanned_) return {};
     if (hashKeys_ && hasRepeatedHash(keyHashes_)) return {};
     return finished(std::move(result_), topLevelCount_);
   }
@@ -81,6 +80,7 @@ class XmlScanner final {
   // whether the piece is in the plain form, given that start.
   void scanPiece(size_t start, size_t stop) {
     stop_ = stop;
+    // libplist keeps text as C strings, cut at a NUL.
     if (text_.substr(start, stop - start).find('\0') != text_.npos) return;
     if (start == 0) {
       pieceScanned_ = prolog() && body();
